@@ -1,0 +1,142 @@
+// Error records and the exported error API.
+//
+// The list lives for the life of the library; every record in it and every
+// record handed out is an independent copy that owns its message.
+#include "reader/ErrorList.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+namespace {
+
+char* copyText(const char* text) {
+    if (!text) return nullptr;
+    const std::size_t n = std::strlen(text) + 1;
+    char* copy = new (std::nothrow) char[n];
+    if (copy) std::memcpy(copy, text, n);
+    return copy;
+}
+
+std::deque<hpsVRMLError>& errorList() {
+    static std::deque<hpsVRMLError> list;
+    return list;
+}
+
+const char* const kKindNames[] = {
+    nullptr,
+    "hps_VET_NoFile",
+    "hps_VET_CannotAddNullNode",
+    "hps_VET_CurrentNodeIsNull",
+    "hps_VET_RootNodeIsNull",
+    "hps_VET_CouldNotFindNodeByName",
+    "hps_VET_CouldNotFindParentNode",
+    "hps_VET_AttemptToPushNullNode",
+    "hps_VET_FieldConversionFailure",
+    "hps_VET_NonUniformScaleOnNonLeaf",
+    "hps_VET_ScaleOrientationNotSupported",
+    "hps_VET_UnknownNodeType",
+    "hps_VET_UnknownFieldType",
+    "hps_VET_SyntaxError",
+    "hps_VET_InvalidHeader",
+};
+
+} // namespace
+
+hpsVRMLError::hpsVRMLError() : message_(nullptr), line_(-1), kind_(hps_VET_None) {}
+
+hpsVRMLError::hpsVRMLError(const hpsVRMLError& other)
+    : message_(copyText(other.message_)), line_(other.line_), kind_(other.kind_) {}
+
+hpsVRMLError& hpsVRMLError::operator=(const hpsVRMLError& other) {
+    if (this != &other) {
+        char* copy = copyText(other.message_);
+        delete[] message_;
+        message_ = copy;
+        line_ = other.line_;
+        kind_ = other.kind_;
+    }
+    return *this;
+}
+
+hpsVRMLError::~hpsVRMLError() { delete[] message_; }
+
+const char* hpsVRMLError::GetMSG() const { return message_; }
+int hpsVRMLError::GetLine() const { return line_; }
+hpsVRMLErrorType hpsVRMLError::GetError() const { return kind_; }
+
+void hpsVRMLError::SetMSG(const char* message) {
+    delete[] message_;
+    message_ = copyText(message);
+}
+void hpsVRMLError::SetError(hpsVRMLErrorType kind) { kind_ = kind; }
+void hpsVRMLError::SetLine(int line) { line_ = line; }
+
+namespace hpsvrml {
+
+void recordError(hpsVRMLErrorType kind, int line, const char* message) {
+    hpsVRMLError record;
+    record.SetError(kind);
+    record.SetLine(line);
+    record.SetMSG(message);
+    try {
+        errorList().push_back(record);
+    } catch (...) {
+        // Out of memory: the record is lost, the read goes on.
+    }
+}
+
+} // namespace hpsvrml
+
+void hpsVRMLClearErrors() { errorList().clear(); }
+
+int hpsVRMLGetNumErrors() { return static_cast<int>(errorList().size()); }
+
+hpsVRMLError hpsVRMLGetError() { return hpsVRMLGetEarliestError(); }
+
+hpsVRMLError hpsVRMLGetEarliestError() {
+    return errorList().empty() ? hpsVRMLError() : errorList().front();
+}
+
+hpsVRMLError hpsVRMLGetLatestError() {
+    return errorList().empty() ? hpsVRMLError() : errorList().back();
+}
+
+hpsVRMLError hpsVRMLPopEarliestError() {
+    if (errorList().empty()) return hpsVRMLError();
+    hpsVRMLError e = errorList().front();
+    errorList().pop_front();
+    return e;
+}
+
+hpsVRMLError hpsVRMLPopLatestError() {
+    if (errorList().empty()) return hpsVRMLError();
+    hpsVRMLError e = errorList().back();
+    errorList().pop_back();
+    return e;
+}
+
+const char* hpsVRMLGetErrorTypeName(hpsVRMLErrorType kind) {
+    const int k = static_cast<int>(kind);
+    return (k >= 1 && k <= 14) ? kKindNames[k] : "UnknownError";
+}
+
+// The list is emptied only once the whole report is safely on disk, so a
+// failed write (a full disk, an I/O error on close) loses no record.
+int hpsVRMLWriteErrorsToFile(const char* path) {
+    if (!path) return 0;
+    std::FILE* f = std::fopen(path, "w");
+    if (!f) return 0;
+    bool ok = std::fputs("HAPTOS VRML2 Parser Errors:\n", f) >= 0;
+    for (const hpsVRMLError& e : errorList()) {
+        if (!ok) break;
+        if (e.GetError() == hps_VET_None) continue;
+        ok = std::fprintf(f, "%s:%s on line %d\n", hpsVRMLGetErrorTypeName(e.GetError()),
+                          e.GetMSG() ? e.GetMSG() : "", e.GetLine()) >= 0;
+    }
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) return 0;
+    errorList().clear();
+    return 1;
+}

@@ -1,0 +1,52 @@
+// The seam between the parse and whatever consumes it.
+//
+// The scanner and the parser reach the scene builder only through the free
+// event entry points below, which forward to the current EventSink.  The
+// SceneBuilder is one; the parser's tests install a recorder instead.
+#pragma once
+
+#include "scanner/TokenCode.h"
+
+namespace hpsvrml {
+
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+
+    // Parser events; each returns 1 when handled or passed over, 0 on failure.
+    virtual int beginNode(TokenCode nodeType) = 0;
+    virtual int endNode(TokenCode nodeType) = 0;
+    virtual int beginField(TokenCode field) = 0;
+    virtual int endField(TokenCode field) = 0;
+    virtual int fieldValue(const char* text) = 0;
+
+    // Scanner calls while it reads DEF and USE.
+    virtual void markDefPending() = 0;
+    virtual void setDefName(const char* name) = 0;
+    virtual void useNode(const char* name) = 0;
+
+    // A syntax error ends the read: take the scene built so far apart.
+    virtual void destroyPartialScene() = 0;
+};
+
+// The sink of the latest read, or null.  The reader owns it: installing a new
+// one deletes the old one; installing null just deletes.
+EventSink* currentBuilder();
+void installCurrentBuilder(EventSink* sink);
+
+// Event entry points: forward to currentBuilder(), do nothing (returning 0)
+// without one.
+int beginNode(TokenCode nodeType);
+int endNode(TokenCode nodeType);
+int beginField(TokenCode field);
+int endField(TokenCode field);
+int fieldValue(const char* text);
+void markDefPending();
+void setDefName(const char* name);
+void useNode(const char* name);
+
+// Called by the parser's error hook: destroys the partial scene (when there is
+// a builder) and records hps_VET_SyntaxError with `line` and `tokenText`.
+void reportSyntaxError(int line, const char* tokenText);
+
+} // namespace hpsvrml

@@ -1,0 +1,71 @@
+// hpsReadVRMLFile: the read entry point and the reader's lifecycle.
+//
+// The builder of a read stays installed, idle, after the read returns; the
+// next read that opens its file (or a call with a null path) replaces it.
+#include <cstdio>
+#include <iostream>
+#include <new>
+
+#include <sys/stat.h>
+
+#include "builder/SceneBuilder.h"
+#include "parser/Parser.h"
+#include "reader/ErrorList.h"
+#include "reader/EventSink.h"
+#include "reader/InputSource.h"
+#include "scanner/Scanner.h"
+
+namespace {
+
+// fopen succeeds on a directory on POSIX systems; reading it then fails.  A
+// directory is reported like any file that cannot be opened.
+std::FILE* openForReading(const char* path) {
+    std::FILE* f = std::fopen(path, "r");
+    if (!f) return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+void reportNoFile(const char* path) {
+    std::cerr << "ERROR: could not open file:" << path << std::endl;
+    hpsvrml::recordError(hps_VET_NoFile, -1, path);
+}
+
+} // namespace
+
+hpsSeparator* hpsReadVRMLFile(const char* path) {
+    using namespace hpsvrml;
+    hpsVRMLClearErrors();
+    if (!path) {
+        installCurrentBuilder(nullptr);
+        return nullptr;
+    }
+    std::FILE* file = openForReading(path);
+    if (!file) {
+        reportNoFile(path);
+        return nullptr;
+    }
+    installCurrentBuilder(nullptr);
+    SceneBuilder* builder = new (std::nothrow) SceneBuilder();
+    installCurrentBuilder(builder);
+    hpsSeparator* root = nullptr;
+    if (builder) {
+        try {
+            InputSource input(file);
+            setScannerInput(&input);
+            parseScene();
+            setScannerInput(nullptr);
+        } catch (...) {
+            // Only memory exhaustion can get here; end as a syntax error does.
+            setScannerInput(nullptr);
+            reportSyntaxError(currentLine(), "out of memory");
+        }
+        root = builder->getRoot();
+    }
+    std::fclose(file);
+    return root;
+}

@@ -1,0 +1,105 @@
+/* hpsVRML40: read VRML 2.0 (VRML97) files into a HAPTOS scene graph, and
+ * write such a scene graph back out as VRML 2.0 text.
+ *
+ *   #include <hpsVRML.h>          // link hpsVRML40 and HAPTOS40
+ *
+ *   hpsSeparator* scene = hpsReadVRMLFile("world.wrl");
+ *   for (int i = 0; i < hpsVRMLGetNumErrors(); ++i) { ... }
+ *   hpsVRMLError e = hpsVRMLPopEarliestError();   // kind, line, message
+ *   hpsWriteBogusVRMLFile("copy.wrl", scene);
+ *   delete scene;                                 // frees the whole scene
+ *
+ * Reading
+ *   hpsReadVRMLFile(path) returns a new root separator that the caller owns,
+ *   or null when the file cannot be opened or holds a syntax error.  Every
+ *   problem met while reading becomes a record in one process-wide error list,
+ *   emptied at the start of each read.  hpsReadVRMLFile(nullptr) releases the
+ *   reader's internal state and empties the list.
+ *
+ *   Transform, Group and Collision become hpsSeparator nodes; Box, Sphere,
+ *   Cone and Cylinder become hpsCube, hpsSphere, hpsCone and hpsCylinder;
+ *   IndexedFaceSet becomes an hpsTriPolyMeshHaptic (triangles only); the title
+ *   of a WorldInfo names the root.  Every other VRML97 node is parsed and
+ *   passed over; PROTO, EXTERNPROTO, ROUTE, Script and PointSet are skipped.
+ *
+ * Threads
+ *   All state is process-wide and unlocked: one read or write at a time.
+ *   Nothing here throws.
+ */
+#ifndef HPS_VRML_H
+#define HPS_VRML_H
+
+#include <hpsHAPTOS.h>
+
+#define HPS_VRML_API __attribute__((visibility("default")))
+
+/* Error kinds; the name of each value is what hpsVRMLGetErrorTypeName gives. */
+enum hpsVRMLErrorType {
+    hps_VET_None = 0, /* never recorded: the kind of a default record */
+    hps_VET_NoFile = 1,
+    hps_VET_CannotAddNullNode = 2,
+    hps_VET_CurrentNodeIsNull = 3,
+    hps_VET_RootNodeIsNull = 4,
+    hps_VET_CouldNotFindNodeByName = 5, /* reserved */
+    hps_VET_CouldNotFindParentNode = 6,
+    hps_VET_AttemptToPushNullNode = 7,
+    hps_VET_FieldConversionFailure = 8,
+    hps_VET_NonUniformScaleOnNonLeaf = 9,
+    hps_VET_ScaleOrientationNotSupported = 10,
+    hps_VET_UnknownNodeType = 11,
+    hps_VET_UnknownFieldType = 12,
+    hps_VET_SyntaxError = 13,
+    hps_VET_InvalidHeader = 14
+};
+
+class hpsVRMLError;
+namespace hpsvrml {
+void recordError(hpsVRMLErrorType kind, int line, const char* message);
+}
+
+/* One problem met while reading.  Copies own a private copy of the message. */
+class HPS_VRML_API hpsVRMLError {
+public:
+    hpsVRMLError();
+    hpsVRMLError(const hpsVRMLError& other);
+    hpsVRMLError& operator=(const hpsVRMLError& other);
+    ~hpsVRMLError();
+
+    const char* GetMSG() const;        /* null for a default record */
+    int GetLine() const;               /* input line, -1 where none applies */
+    hpsVRMLErrorType GetError() const; /* the kind */
+
+private:
+    friend void hpsvrml::recordError(hpsVRMLErrorType, int, const char*);
+    void SetMSG(const char* message);
+    void SetError(hpsVRMLErrorType kind);
+    void SetLine(int line);
+
+    char* message_;
+    int line_;
+    hpsVRMLErrorType kind_;
+};
+
+/* Reads a VRML 2.0 file; see above. */
+HPS_VRML_API hpsSeparator* hpsReadVRMLFile(const char* path);
+
+/* Writes the children of `root` as a VRML 2.0 file.  1 on success, 0 when the
+ * file cannot be opened or written.  `root` may be null (header only). */
+HPS_VRML_API int hpsWriteBogusVRMLFile(const char* path, hpsSeparator* root);
+
+/* The error list. */
+HPS_VRML_API void hpsVRMLClearErrors();
+HPS_VRML_API int hpsVRMLGetNumErrors();
+HPS_VRML_API hpsVRMLError hpsVRMLGetError();         /* earliest */
+HPS_VRML_API hpsVRMLError hpsVRMLGetEarliestError();
+HPS_VRML_API hpsVRMLError hpsVRMLGetLatestError();
+HPS_VRML_API hpsVRMLError hpsVRMLPopEarliestError();
+HPS_VRML_API hpsVRMLError hpsVRMLPopLatestError();
+/* Writes "HAPTOS VRML2 Parser Errors:" and one "Kind:message on line N" line
+ * per record, then empties the list.  Returns 0, leaving the list unchanged,
+ * when the file cannot be opened, written or closed. */
+HPS_VRML_API int hpsVRMLWriteErrorsToFile(const char* path);
+/* "hps_VET_SyntaxError" and so on; "UnknownError" outside 1..14. */
+HPS_VRML_API const char* hpsVRMLGetErrorTypeName(hpsVRMLErrorType kind);
+
+#endif

@@ -1,0 +1,41 @@
+// The scanner's interface to the parser, the builder and the read entry.
+//
+// All scanner state is process-wide; one read at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "scanner/TokenCode.h"
+
+// The generated scanner (flex, prefix hpsvrml_yy; hidden like every internal
+// symbol, so an application's own yylex never meets it).  Returns the next
+// TokenCode, 0 at the end of input.
+int hpsvrml_yylex();
+
+namespace hpsvrml {
+
+class InputSource;
+
+// Input for the next read; set by the read entry before parseScene.
+void setScannerInput(InputSource* input);
+
+// Text of the token just returned, NUL-terminated, valid until the next call.
+const char* tokenText();
+
+// Line on which the token just returned begins (from 1).
+int currentLine();
+
+// The list type the parser expects next: a list-type code, 0 for none, -1
+// before the header.  Chooses the start condition at every call.
+void setExpectedFieldType(int32_t listType);
+int32_t expectedFieldType();
+
+// Empty buffer, start condition HEADER, line 1.
+void resetScanner();
+
+// Thrown out of hpsvrml_yylex only when memory for a token runs out; the parse
+// driver catches it and ends the read as a syntax error ("Token buffer
+// overflow").  Nothing else in the scanner throws.
+struct ScannerOutOfMemory {};
+
+} // namespace hpsvrml
