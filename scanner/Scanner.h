@@ -18,6 +18,8 @@ class InputSource;
 
 // Input for the next read; set by the read entry before parseScene.
 void setScannerInput(InputSource* input);
+// The input set last (the parse driver asks it whether it failed), or null.
+InputSource* scannerInput();
 
 // Text of the token just returned, NUL-terminated, valid until the next call.
 const char* tokenText();

@@ -4,8 +4,10 @@
 namespace hpsvrml {
 namespace {
 int32_t gExpected = -1;
+InputSource* gInput = nullptr;
 }
-void setScannerInput(InputSource*) {}
+void setScannerInput(InputSource* in) { gInput = in; }
+InputSource* scannerInput() { return gInput; }
 const char* tokenText() { return ""; }
 int currentLine() { return 1; }
 void setExpectedFieldType(int32_t t) { gExpected = t; }
