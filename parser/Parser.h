@@ -1,6 +1,8 @@
 // The parse driver.
 #pragma once
 
+#include <cstdint>
+
 namespace hpsvrml {
 
 // Parses the scanner's input (setScannerInput) as one VRML 2.0 scene, sending
@@ -9,5 +11,12 @@ namespace hpsvrml {
 // parser stack overflow or a failed input ended the parse (one
 // hps_VET_SyntaxError record, the partial scene destroyed).
 int parseScene();
+
+// Called with every list type the parser hands to setExpectedFieldType, after
+// the scanner has it: the list codes after "[", 0 after "]" and after a
+// syntax error, -1 at the start of a parse.  For tests that trace a parse;
+// null (the default) turns it off.
+using ListSwitchObserver = void (*)(int32_t listType);
+void setListSwitchObserver(ListSwitchObserver observer);
 
 } // namespace hpsvrml

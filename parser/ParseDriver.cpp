@@ -1,0 +1,108 @@
+// parseScene: one run of the generated parser over the scanner's input, and
+// the small pieces of code its actions call.
+//
+// The generated parser keeps its stack in its own frame (sized in
+// GrammarActions.h) and allocates nothing; it stops at the first syntax
+// error.  Its error-token rule aborts at once, so the error hook below runs
+// exactly once per failed read and no event follows it.
+#include "parser/Parser.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "parser/GrammarActions.h"
+#include "reader/InputSource.h"
+#include "vrml.hpp"
+
+// The lookahead of the generated parser; the hook asks whether it is the end
+// of input, after which the scanner's token text means nothing.
+extern int hpsvrml_yychar;
+
+namespace hpsvrml {
+
+// The generated symbols must carry the codes of the one token table.
+#define HPS_SAME_CODE(name) static_assert(int(TK_##name) == int(tok::name), #name);
+#define HPS_PUNCT(name, code) HPS_SAME_CODE(name)
+#define HPS_NODE_TYPE(name, code) HPS_SAME_CODE(name)
+#define HPS_FIELD(name, code) HPS_SAME_CODE(name)
+#define HPS_VALUE(name, code) HPS_SAME_CODE(name)
+#include "scanner/tokens.def"
+static_assert(int(TK_YYEOF) == int(tok::TC_EndOfInput), "end of input");
+#undef HPS_SAME_CODE
+
+namespace {
+
+// Strings are copied into this buffer; only longer ones need the heap.
+char gStringBuffer[4096];
+
+ListSwitchObserver gListObserver = nullptr;
+
+// The input's failure, when there is one, explains the end of the read better
+// than whatever token the parser stopped on.
+const char* failureText() {
+    InputSource* input = scannerInput();
+    return input && input->failed() ? input->failureMessage() : nullptr;
+}
+
+} // namespace
+
+void stringValue(const char* text) {
+    // A string token holds at least its two quotes; the closing one may be
+    // the newline of an unterminated string.
+    std::size_t length = std::strlen(text);
+    std::size_t inner = length >= 2 ? length - 2 : 0;
+    if (inner < sizeof gStringBuffer) {
+        if (inner) std::memcpy(gStringBuffer, text + 1, inner);
+        gStringBuffer[inner] = '\0';
+        fieldValue(gStringBuffer);
+        return;
+    }
+    std::string copy(text + 1, inner);
+    fieldValue(copy.c_str());
+}
+
+void switchList(int32_t listType) {
+    setExpectedFieldType(listType);
+    if (gListObserver) gListObserver(listType);
+}
+
+void setListSwitchObserver(ListSwitchObserver observer) { gListObserver = observer; }
+
+int parseScene() {
+    resetScanner();
+    switchList(-1);
+    int result;
+    try {
+        result = hpsvrml_yyparse();
+    } catch (const ScannerOutOfMemory&) {
+        reportSyntaxError(currentLine(), "Token buffer overflow");
+        switchList(0);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        reportSyntaxError(currentLine(), "out of memory");
+        switchList(0);
+        return 1;
+    }
+    if (result != 0) return 1; // the hook has reported it (2: stack overflow)
+    if (const char* failure = failureText()) {
+        // The input broke off; what was parsed is only part of the file.
+        reportSyntaxError(currentLine(), failure);
+        switchList(0);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace hpsvrml
+
+// Called once for a token that fits nowhere, the end of input inside a node,
+// or a push beyond the stack's capacity; the message is the generated
+// parser's own and is not used.
+void hpsvrml_yyerror(const char*) {
+    using namespace hpsvrml;
+    const char* message = failureText();
+    if (!message) message = hpsvrml_yychar == TK_YYEOF ? "" : tokenText();
+    reportSyntaxError(currentLine(), message);
+    switchList(0);
+}
