@@ -1,0 +1,37 @@
+// The subcommands of hpsvrml and what they share.
+#pragma once
+
+#include "LibraryRead.h"
+
+#include <string>
+#include <vector>
+
+namespace hpscli {
+
+// Exit statuses.
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1; // a file could not be read, had a syntax error, or could not be written
+constexpr int kExitUsage = 2;
+
+struct Options {
+    bool quiet = false;         // drop the library's console lines
+    bool progress = true;       // check: progress on a terminal
+    std::string errorsReport;   // check: where to write the last read's error report
+    int width = 800, height = 600; // render: picture size in pixels
+    std::vector<std::string> args; // operands after the subcommand
+};
+
+LibraryLines libraryLines(const Options& o);
+
+int runShow(const Options& o);
+int runConvert(const Options& o);
+int runCheck(const Options& o);
+int runRender(const Options& o);
+
+// "hpsvrml: " + text + "\n" on standard error.
+void complain(const std::string& text);
+
+// Writes `text` to standard output; false when that fails (a closed pipe).
+bool emit(const std::string& text);
+
+} // namespace hpscli

@@ -1,0 +1,160 @@
+// hpsvrml show FILE: the scene as an indented tree of host nodes, one node a
+// line, then a summary and the error records as the error report writes them.
+#include "Commands.h"
+#include "SceneWalk.h"
+#include "TextFormat.h"
+
+namespace hpscli {
+
+namespace {
+
+void describeTransform(const hpsTransform& t, std::string& line) {
+    const hpsPoint& tr = t.getTranslation();
+    if (tr != hpsPoint()) {
+        line += "  translation ";
+        appendTriple(line, tr.x, tr.y, tr.z);
+    }
+    hpsVector axis;
+    double angle = 0.0;
+    t.getRotate(axis, angle);
+    if (angle != 0.0) {
+        line += "  rotation ";
+        appendTriple(line, axis.x, axis.y, axis.z);
+        line += ' ';
+        appendNumber(line, angle);
+    }
+    if (t.getScale() != 1.0) {
+        line += "  scale ";
+        appendNumber(line, t.getScale());
+    }
+    const hpsPoint& c = t.getCenter();
+    if (c != hpsPoint()) {
+        line += "  center ";
+        appendTriple(line, c.x, c.y, c.z);
+    }
+}
+
+void describeShape(const Visit& v, std::string& line) {
+    switch (v.kind) {
+    case NodeKind::Cube: {
+        const auto& c = static_cast<const hpsCube&>(*v.node);
+        line += "  size ";
+        appendTriple(line, c.getWidth(), c.getHeight(), c.getLength());
+        break;
+    }
+    case NodeKind::Sphere:
+        line += "  radius ";
+        appendNumber(line, static_cast<const hpsSphere&>(*v.node).radius);
+        break;
+    case NodeKind::Cone: {
+        const auto& c = static_cast<const hpsCone&>(*v.node);
+        line += "  bottomRadius ";
+        appendNumber(line, c.radius);
+        line += " height ";
+        appendNumber(line, c.height);
+        break;
+    }
+    case NodeKind::Cylinder: {
+        const auto& c = static_cast<const hpsCylinder&>(*v.node);
+        line += "  radius ";
+        appendNumber(line, c.radius);
+        line += " height ";
+        appendNumber(line, c.height);
+        break;
+    }
+    case NodeKind::TriMesh: {
+        const hpsTriPolyMesh* mesh = static_cast<const hpsTriPolyMeshHaptic&>(*v.node).getMesh();
+        if (!mesh) break;
+        NormalCounts n = countNormals(*mesh);
+        line += "  vertices " + std::to_string(mesh->getNumVertices());
+        line += " triangles " + std::to_string(mesh->getNumTriPolys());
+        line += " normals ";
+        if (n.corner == 0 && n.face == 0) line += "none";
+        if (n.corner) line += std::to_string(n.corner) + " per corner";
+        if (n.corner && n.face) line += ", ";
+        if (n.face) line += std::to_string(n.face) + " per face";
+        break;
+    }
+    case NodeKind::PolyMesh: {
+        const auto& m = static_cast<const hpsPolyMesh&>(*v.node);
+        line += "  vertices " + std::to_string(m.getNumVertices());
+        line += " polygons " + std::to_string(m.getNumPolygons());
+        break;
+    }
+    default: break;
+    }
+}
+
+std::string nodeLine(const Visit& v) {
+    std::string line(static_cast<std::size_t>(v.depth) * 2, ' ');
+    line += kindName(v.kind);
+    const hpsNodeName& name = v.node->getName();
+    if (v.depth == 0) {
+        line += " (root)";
+        if (!name.empty()) line += "  name " + printable(name.c_str(), 200);
+    } else if (!name.empty()) {
+        line += "  DEF " + printable(name.c_str(), 200);
+    }
+    describeShape(v, line);
+    if (const auto* t = dynamic_cast<const hpsTransform*>(v.node)) describeTransform(*t, line);
+    line += '\n';
+    return line;
+}
+
+std::string summaryText(const SceneSummary& s, double seconds, std::size_t records) {
+    std::string out = "summary\n  nodes      " + std::to_string(s.nodes);
+    const char* sep = "  (";
+    for (int k = 0; k < kNodeKindCount; ++k) {
+        if (!s.perKind[k]) continue;
+        out += sep + std::to_string(s.perKind[k]) + ' ' + kindName(static_cast<NodeKind>(k));
+        sep = ", ";
+    }
+    if (*sep == ',') out += ')';
+    out += "\n  triangles  " + std::to_string(s.triangles) + '\n';
+    out += "  bounds     ";
+    if (s.bounds.any) {
+        appendTriple(out, s.bounds.lo.x, s.bounds.lo.y, s.bounds.lo.z);
+        out += " .. ";
+        appendTriple(out, s.bounds.hi.x, s.bounds.hi.y, s.bounds.hi.z);
+    } else {
+        out += "none";
+    }
+    out += "\n  read time  ";
+    appendFixed(out, seconds * 1000.0, 3);
+    out += " ms\n  records    " + std::to_string(records) + '\n';
+    return out;
+}
+
+} // namespace
+
+int runShow(const Options& o) {
+    const std::string& path = o.args[0];
+    ReadResult r = readScene(path, libraryLines(o));
+    if (!r.scene) {
+        std::string reason = failureReason(path);
+        complain(printable(path.c_str(), 4096) + ": " + reason);
+        for (const Record& rec : takeRecords())
+            if (rec.kind != hps_VET_SyntaxError && rec.kind != hps_VET_NoFile)
+                complain(printable(path.c_str(), 4096) + ": " + reportLine(rec));
+        return kExitFailed;
+    }
+    std::vector<Record> records = takeRecords();
+
+    std::string out;
+    walkScene(r.scene.get(), [&out](const Visit& v) {
+        out += nodeLine(v);
+        if (out.size() > (1u << 16)) {
+            emit(out);
+            out.clear();
+        }
+    });
+    out += summaryText(summarize(r.scene.get()), r.seconds, records.size());
+    if (!records.empty()) {
+        out += "HAPTOS VRML2 Parser Errors:\n";
+        for (const Record& rec : records)
+            if (rec.kind != hps_VET_None) out += reportLine(rec) + '\n';
+    }
+    return emit(out) ? kExitOk : kExitFailed;
+}
+
+} // namespace hpscli
