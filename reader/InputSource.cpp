@@ -1,9 +1,147 @@
-// Plain byte sources for the scanner: a stdio stream or a memory block.
+// Byte sources for the scanner: a stdio stream or a memory block, plain or
+// gzip-compressed.
+//
+// The kind is decided by content, never by name: the first block is read into
+// the caller's buffer, and unless it begins with the gzip magic 0x1f 0x8b it is
+// served as it is, so a plain file costs one comparison.  Compressed data is
+// inflated with zlib; members that follow one another (as `cat a.gz b.gz`
+// makes) are read in sequence.  Damage or a cut anywhere in the stream fails
+// the source, so a partial text is never taken for a whole one.
 #include "reader/InputSource.h"
 
+#include <climits>
 #include <cstring>
+#include <new>
+
+#include <zlib.h>
 
 namespace hpsvrml {
+
+namespace {
+
+const unsigned char kGzipMagic0 = 0x1f;
+const unsigned char kGzipMagic1 = 0x8b;
+
+// Compressed bytes pulled from the raw source at a time.
+const std::size_t kCompressedBlock = 64 * 1024;
+
+// 15: the largest window, which any gzip member may use; +16: expect a gzip
+// header and trailer, so a bad CRC or length is caught as damage.
+const int kGzipWindowBits = 15 + 16;
+
+const char* const kDamaged = "compressed data is damaged";
+const char* const kTruncated = "compressed data is damaged (it ends too soon)";
+const char* const kNoMemory = "not enough memory to decompress the file";
+const char* const kReadError = "read error";
+
+bool isGzipMagic(const unsigned char* p, std::size_t n) {
+    return n >= 2 && p[0] == kGzipMagic0 && p[1] == kGzipMagic1;
+}
+
+} // namespace
+
+// Inflates the raw bytes of its source.  A failure found while filling a
+// block is held back until the bytes inflated before it have been served;
+// from then on read() yields 0 and failure() names the cause.
+class InputSource::Inflater {
+public:
+    explicit Inflater(InputSource& source) : source_(source) {}
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater() {
+        if (streamOpen_) inflateEnd(&zs_);
+    }
+
+    // Takes the `n` bytes already read from the source (the magic among
+    // them).  False when memory runs out; failure() then says so.
+    bool start(const void* first, std::size_t n) {
+        capacity_ = n > kCompressedBlock ? n : kCompressedBlock;
+        in_.reset(new (std::nothrow) unsigned char[capacity_]);
+        if (!in_) return stop(kNoMemory);
+        std::memcpy(in_.get(), first, n);
+        std::memset(&zs_, 0, sizeof zs_);
+        zs_.next_in = in_.get();
+        zs_.avail_in = static_cast<uInt>(n);
+        const int rc = inflateInit2(&zs_, kGzipWindowBits);
+        if (rc != Z_OK) return stop(rc == Z_MEM_ERROR ? kNoMemory : kDamaged);
+        streamOpen_ = true;
+        return true;
+    }
+
+    std::size_t read(char* buf, std::size_t max) {
+        std::size_t produced = 0;
+        while (produced < max && !done_ && !failure_) {
+            if (zs_.avail_in == 0 && !rawEnd_ && !refill()) break;
+            if (memberEnded_) {
+                // Between members: only the end of input or another member.
+                if (zs_.avail_in == 0) {
+                    if (rawEnd_) done_ = true;
+                    continue;
+                }
+                if (inflateReset(&zs_) != Z_OK) {
+                    stop(kDamaged);
+                    break;
+                }
+                memberEnded_ = false;
+            }
+            const std::size_t room = max - produced;
+            const uInt chunk = room > UINT_MAX ? UINT_MAX : static_cast<uInt>(room);
+            zs_.next_out = reinterpret_cast<Bytef*>(buf + produced);
+            zs_.avail_out = chunk;
+            const int rc = inflate(&zs_, Z_NO_FLUSH);
+            produced += chunk - zs_.avail_out;
+            switch (rc) {
+            case Z_OK:
+                break;
+            case Z_STREAM_END:
+                memberEnded_ = true;
+                break;
+            case Z_BUF_ERROR:
+                // No progress: output room is left, so input ran out.  The
+                // raw source is at its end here (refill ran first), so the
+                // member stops short of its trailer.
+                if (zs_.avail_out != 0) stop(kTruncated);
+                break;
+            case Z_MEM_ERROR:
+                stop(kNoMemory);
+                break;
+            default: // Z_DATA_ERROR, Z_NEED_DICT, Z_STREAM_ERROR
+                stop(kDamaged);
+                break;
+            }
+        }
+        return produced;
+    }
+
+    const char* failure() const { return failure_; }
+
+private:
+    // Next block of raw bytes; false (and a failure) on a read error.
+    bool refill() {
+        const std::size_t n = source_.readRaw(reinterpret_cast<char*>(in_.get()), capacity_);
+        zs_.next_in = in_.get();
+        zs_.avail_in = static_cast<uInt>(n);
+        if (n != 0) return true;
+        rawEnd_ = true;
+        if (source_.file_ && std::ferror(source_.file_)) return stop(kReadError);
+        return true;
+    }
+
+    bool stop(const char* why) {
+        if (!failure_) failure_ = why;
+        return false;
+    }
+
+    InputSource& source_;
+    z_stream zs_;
+    bool streamOpen_ = false;
+    std::unique_ptr<unsigned char[]> in_;
+    std::size_t capacity_ = 0;
+    bool rawEnd_ = false;
+    bool memberEnded_ = false;
+    bool done_ = false;
+    const char* failure_ = nullptr;
+};
 
 InputSource::InputSource(std::FILE* file) : file_(file) {}
 
@@ -11,17 +149,67 @@ InputSource::InputSource(const char* data, std::size_t size) : data_(data), size
 
 InputSource::~InputSource() = default;
 
-std::size_t InputSource::read(char* buf, std::size_t max) {
-    if (failed() || max == 0) return 0;
-    if (file_) {
-        const std::size_t n = std::fread(buf, 1, max, file_);
-        if (n == 0 && std::ferror(file_)) failure_ = "read error";
-        return n;
-    }
+void InputSource::fail(const char* why) {
+    if (failure_.empty()) failure_ = why;
+}
+
+std::size_t InputSource::readRaw(char* buf, std::size_t max) {
+    if (file_) return std::fread(buf, 1, max, file_);
     const std::size_t left = size_ - pos_;
     const std::size_t n = left < max ? left : max;
     if (n) std::memcpy(buf, data_ + pos_, n);
     pos_ += n;
+    return n;
+}
+
+std::size_t InputSource::readFirst(char* buf, std::size_t max) {
+    started_ = true;
+    // The caller's buffer holds the first block unless it is too small to
+    // show the magic; then the two bytes wait in peek_.
+    unsigned char* first = max >= 2 ? reinterpret_cast<unsigned char*>(buf) : peek_;
+    const std::size_t n = readRaw(reinterpret_cast<char*>(first), max >= 2 ? max : 2);
+    if (!isGzipMagic(first, n)) {
+        if (n == 0 && file_ && std::ferror(file_)) fail(kReadError);
+        if (first == peek_) {
+            peekLen_ = n;
+            return read(buf, max);
+        }
+        return n;
+    }
+    inflater_.reset(new (std::nothrow) Inflater(*this));
+    if (!inflater_) {
+        fail(kNoMemory);
+        return 0;
+    }
+    if (!inflater_->start(first, n)) {
+        fail(inflater_->failure());
+        return 0;
+    }
+    return read(buf, max);
+}
+
+void InputSource::checkRest() {
+    if (!inflater_) return;
+    char scratch[16 * 1024];
+    while (read(scratch, sizeof scratch) != 0) {
+    }
+}
+
+std::size_t InputSource::read(char* buf, std::size_t max) {
+    if (failed() || max == 0) return 0;
+    if (!started_) return readFirst(buf, max);
+    if (peekPos_ < peekLen_) {
+        // Only a one-byte caller buffer gets here.
+        buf[0] = static_cast<char>(peek_[peekPos_++]);
+        return 1;
+    }
+    if (inflater_) {
+        const std::size_t n = inflater_->read(buf, max);
+        if (n == 0 && inflater_->failure()) fail(inflater_->failure());
+        return n;
+    }
+    const std::size_t n = readRaw(buf, max);
+    if (n == 0 && file_ && std::ferror(file_)) fail(kReadError);
     return n;
 }
 
