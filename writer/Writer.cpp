@@ -1,4 +1,121 @@
-// Placeholder until the writer lands.
+// hpsWriteBogusVRMLFile: writes the children of a separator as a VRML 2.0
+// file, one fixed template per host node class (see Templates.h).
+//
+// The root separator itself is not written, only its children, at level 0.
+// Each line is flushed as it is written.  A failure to open, write or close
+// the file makes the call return 0; nothing is thrown to the caller.
+#include "writer/Writer.h"
+
 #include <hpsVRML.h>
 
-int hpsWriteBogusVRMLFile(const char*, hpsSeparator*) { return 0; }
+#include <fstream>
+#include <iostream>
+#include <locale>
+#include <vector>
+
+#include "writer/Templates.h"
+
+namespace hpsvrml {
+
+void writeHeader(LineWriter& out) {
+    const char* version = hpsGetVersion();
+    out.beginUnindented().text("#VRML V2.0 utf8").end();
+    out.beginUnindented().end();
+    out.beginUnindented().text("#").end();
+    out.beginUnindented()
+        .text("# This file is a VRML 2.0 image of a HAPTOS(R) ")
+        .text(version ? version : "")
+        .text(" scene graph.")
+        .end();
+    out.beginUnindented().text("#").end();
+    out.beginUnindented().end();
+}
+
+namespace {
+
+// One separator whose children are being written: the equivalent of one
+// level of recursion in writeChildren.
+struct Frame {
+    const hpsSeparator* separator;
+    int childCount;
+    int nextChild;
+    bool closesGroup; // false for the separator writeChildren was given
+};
+
+void writeLeaf(LineWriter& out, NodeTemplate kind, const hpsTransform& node) {
+    switch (kind) {
+    case NodeTemplate::Box: writeBox(out, node); break;
+    case NodeTemplate::Cone: writeCone(out, node); break;
+    case NodeTemplate::Cylinder: writeCylinder(out, node); break;
+    case NodeTemplate::Sphere: writeSphere(out, node); break;
+    case NodeTemplate::PolygonMesh: writePolygonMesh(out, node); break;
+    case NodeTemplate::TriangleMesh: writeTriangleMesh(out, node); break;
+    case NodeTemplate::Group:
+    case NodeTemplate::None: break;
+    }
+}
+
+} // namespace
+
+void writeChildren(LineWriter& out, const hpsSeparator* separator) {
+    if (!separator) return;
+    const int rootCount = separator->getNumChildren();
+    if (rootCount <= 0) return;
+
+    std::vector<Frame> stack;
+    stack.push_back(Frame{separator, rootCount, 0, false});
+    while (!stack.empty() && out.ok()) {
+        Frame& top = stack.back();
+        if (top.nextChild >= top.childCount) {
+            const bool closesGroup = top.closesGroup;
+            stack.pop_back();
+            if (closesGroup) closeGroup(out);
+            continue;
+        }
+        const hpsTransform* child = top.separator->getChild(top.nextChild++);
+        if (!child) continue;
+
+        const NodeTemplate kind = classifyNode(*child);
+        if (kind != NodeTemplate::Group) {
+            writeLeaf(out, kind, *child);
+            continue;
+        }
+        openGroup(out, *child);
+        // A plain hpsTransform is written as a group too, with no children.
+        const hpsSeparator* nested = dynamic_cast<const hpsSeparator*>(child);
+        const int nestedCount = nested ? nested->getNumChildren() : 0;
+        if (nestedCount > 0)
+            stack.push_back(Frame{nested, nestedCount, 0, true}); // `top` is stale from here
+        else
+            closeGroup(out);
+    }
+}
+
+} // namespace hpsvrml
+
+int hpsWriteBogusVRMLFile(const char* path, hpsSeparator* root) {
+    using namespace hpsvrml;
+    const int startLevel = indentLevel;
+    try {
+        std::ofstream file;
+        // Only the writer's own locale-free formatting reaches the file, but
+        // the stream must not carry the application's locale either.
+        file.imbue(std::locale::classic());
+        if (path) file.open(path, std::ios::out | std::ios::trunc);
+        if (!path || !file.is_open()) {
+            std::cerr << "ERROR: could not open file:" << (path ? path : "") << std::endl;
+            return 0;
+        }
+        LineWriter out(file);
+        writeHeader(out);
+        writeChildren(out, root);
+        const bool written = out.ok();
+        file.close();
+        indentLevel = startLevel; // only differs when a failed write stopped the walk
+        return written && !file.fail() ? 1 : 0;
+    } catch (...) {
+        // Memory exhaustion in the walk or a mesh's vertex map.
+        indentLevel = startLevel;
+        return 0;
+    }
+}
