@@ -1,0 +1,232 @@
+// Value conversions with the reading rules of scanf's "%d" and "%lf".
+//
+// scanf reads a floating-point number in two stages, and both matter for
+// which texts succeed.  First it consumes the longest run of characters that
+// still looks like the start of a number (sign, digits, one point, an
+// exponent letter after a digit, a sign right after that letter); then it
+// converts the longest valid number at the start of that run.  So "1e+ 2"
+// consumes "1e+" and converts 1, and the next conversion starts at " 2".
+// scanRun below is the first stage, the conversion the second.
+#include "builder/Conversions.h"
+
+#include <cerrno>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <system_error>
+
+#include <locale.h>
+
+namespace hpsvrml {
+namespace {
+
+// White space as isspace() knows it in the "C" locale.
+inline bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool isDigit(unsigned char c) { return static_cast<unsigned>(c - '0') < 10u; }
+inline bool isHexDigit(unsigned char c) {
+    return isDigit(c) || static_cast<unsigned>((c | 0x20) - 'a') < 6u;
+}
+// ASCII letter compare without regard to case; `lowerLetter` is lower case.
+// (0 | 0x20 is a blank, so the end of the text never matches a letter.)
+inline bool isLetter(char c, char lowerLetter) {
+    return (static_cast<unsigned char>(c) | 0x20) == static_cast<unsigned char>(lowerLetter);
+}
+
+inline const char* skipSpace(const char* p) {
+    while (isSpace(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// The "C" locale for the rare numbers that from_chars reports out of range
+// (strtod gives them as infinity or as a rounded tiny value).  Created once;
+// a process keeps it until it ends.
+locale_t cLocale() {
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+// Converts [begin, end), a valid number without sign (decimal, or the
+// digits of a hexadecimal float after its "0x"), as strtod would.
+double convertRun(const char* begin, const char* end, bool hex) {
+    double value = 0.0;
+    std::from_chars_result r = hex
+        ? std::from_chars(begin, end, value, std::chars_format::hex)
+        : std::from_chars(begin, end, value, std::chars_format::general);
+    if (r.ec == std::errc()) return value;
+
+    // Out of range: overflow or underflow, which strtod rounds to infinity
+    // or to a subnormal or zero.  Numbers this far out are rare in VRML.
+    std::string copy;
+    if (hex) copy = "0x";
+    copy.append(begin, end);
+    const locale_t loc = cLocale();
+    if (loc == static_cast<locale_t>(nullptr)) {
+        // Without a locale object, the sign of the exponent tells which way
+        // the number left the range.
+        const char* e = std::strpbrk(copy.c_str(), hex ? "pP" : "eE");
+        return (e && e[1] == '-') ? 0.0 : std::numeric_limits<double>::infinity();
+    }
+    return strtod_l(copy.c_str(), nullptr, loc);
+}
+
+// A hexadecimal float after its "0x": hex digits with at most one point,
+// then 'p', an optional sign and decimal digits.  Returns the end of the
+// consumed run; null when the run is empty (the "0x" stood alone).
+const char* scanHexFloat(const char* p, bool negative, double* out) {
+    const char* q = p;
+    bool gotDigit = false, gotDot = false;
+    for (;; ++q) {
+        const unsigned char c = static_cast<unsigned char>(*q);
+        if (isHexDigit(c)) gotDigit = true;
+        else if (c == '.' && !gotDot) gotDot = true;
+        else break;
+    }
+    const char* valid = q;
+    if (gotDigit && isLetter(*q, 'p')) {
+        ++q;
+        if (*q == '+' || *q == '-') ++q;
+        const char* digits = q;
+        while (isDigit(static_cast<unsigned char>(*q))) ++q;
+        if (q != digits) valid = q;
+    }
+    if (q == p) return nullptr;
+    // "0x." consumes three characters, of which only the leading 0 converts.
+    const double magnitude = gotDigit ? convertRun(p, valid, true) : 0.0;
+    *out = negative ? -magnitude : magnitude;
+    return q;
+}
+
+} // namespace
+
+const char* scanInt(const char* p, int* out) {
+    p = skipSpace(p);
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    const char* digits = p;
+    // Saturates above int's range; leading zeros never overflow.
+    constexpr uint64_t kLimit = uint64_t(1) << 32;
+    uint64_t value = 0;
+    while (isDigit(static_cast<unsigned char>(*p))) {
+        if (value < kLimit) value = value * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    if (p == digits) return nullptr;
+    const uint64_t max = negative ? uint64_t(1) << 31 : (uint64_t(1) << 31) - 1;
+    if (value > max) return nullptr;
+    *out = negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
+    return p;
+}
+
+const char* scanDouble(const char* p, double* out) {
+    p = skipSpace(p);
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+
+    if (isLetter(*p, 'n')) {
+        if (!isLetter(p[1], 'a') || !isLetter(p[2], 'n')) return nullptr;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        *out = negative ? -nan : nan;
+        return p + 3; // "nan(...)": the parenthesised part is not consumed
+    }
+    if (isLetter(*p, 'i')) {
+        if (!isLetter(p[1], 'n') || !isLetter(p[2], 'f')) return nullptr;
+        const char* q = p + 3;
+        if (isLetter(*q, 'i')) {
+            // Once past "infi", only the whole "infinity" reads.
+            static const char kRest[] = "nity";
+            for (const char* r = kRest; *r; ++r)
+                if (!isLetter(*++q, *r)) return nullptr;
+            ++q;
+        }
+        const double inf = std::numeric_limits<double>::infinity();
+        *out = negative ? -inf : inf;
+        return q;
+    }
+    if (p[0] == '0' && isLetter(p[1], 'x')) return scanHexFloat(p + 2, negative, out);
+
+    const char* q = p;
+    bool gotDigit = false, gotDot = false;
+    for (;; ++q) {
+        const unsigned char c = static_cast<unsigned char>(*q);
+        if (isDigit(c)) gotDigit = true;
+        else if (c == '.' && !gotDot) gotDot = true;
+        else break;
+    }
+    if (!gotDigit) return nullptr; // nothing, or a point alone
+    const char* valid = q;
+    if (isLetter(*q, 'e')) {
+        ++q;
+        if (*q == '+' || *q == '-') ++q;
+        const char* digits = q;
+        while (isDigit(static_cast<unsigned char>(*q))) ++q;
+        if (q != digits) valid = q;
+    }
+    const double magnitude = convertRun(p, valid, false);
+    *out = negative ? -magnitude : magnitude;
+    return q;
+}
+
+int toInt(int* out, const char* text) {
+    int v;
+    if (!text || !scanInt(text, &v)) return 1;
+    *out = v;
+    return 0;
+}
+
+int toDouble(double* out, const char* text) {
+    double v;
+    if (!text || !scanDouble(text, &v)) return 1;
+    *out = v;
+    return 0;
+}
+
+int toVec3(hpsPoint* out, const char* text) {
+    if (!text) return 1;
+    double v[3];
+    const char* p = text;
+    for (double& d : v)
+        if (!(p = scanDouble(p, &d))) return 1;
+    out->x = v[0];
+    out->y = v[1];
+    out->z = v[2];
+    return 0;
+}
+
+int toRotation(hpsPoint* axis, double* angle, const char* text) {
+    if (!text) return 1;
+    double v[4];
+    const char* p = text;
+    for (double& d : v)
+        if (!(p = scanDouble(p, &d))) return 1;
+    axis->x = v[0];
+    axis->y = v[1];
+    axis->z = v[2];
+    *angle = v[3];
+    return 0;
+}
+
+int toBool(int* out, const char* text) {
+    if (!text) return 1;
+    auto equalsNoCase = [text](const char* lowerWord) {
+        const char* t = text;
+        for (; *lowerWord; ++t, ++lowerWord)
+            if (!isLetter(*t, *lowerWord)) return false;
+        return *t == '\0';
+    };
+    if (equalsNoCase("true")) {
+        *out = 1;
+        return 0;
+    }
+    if (equalsNoCase("false")) {
+        *out = 0;
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace hpsvrml

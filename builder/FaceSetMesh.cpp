@@ -1,0 +1,281 @@
+// IndexedFaceSet: collecting its data, and the triangle mesh made of it.
+//
+// While an IndexedFaceSet is parsed the builder only collects: the points of
+// its Coordinate, the vectors of its Normal, the faces of coordIndex and
+// normalIndex, normalPerVertex and creaseAngle.  At its end buildFaceSetMesh
+// fills the host mesh in one pass and empties the lists again.
+//
+// Only triangles are built; other faces are dropped and counted.  Normals
+// come in five ways, chosen by what the node holds:
+//   A  no normals                          crease angle only
+//   B  per face, no normalIndex            k-th triangle, k-th normal
+//   C  per face, normalIndex               k-th triangle, normal of k-th normal face
+//   D  per corner, no normalIndex          corner's vertex index picks the normal
+//   E  per corner, normalIndex             k-th normal face gives the three corners
+// Faces are counted and paired over the kept faces only, so a dropped face
+// of either list shifts the pairing.  An index that names no normal gives
+// that triangle or corner no normal: the list is never read out of bounds.
+#include <cstddef>
+#include <iostream>
+#include <new>
+#include <vector>
+
+#include "builder/ClassTest.h"
+#include "builder/Conversions.h"
+#include "builder/SceneBuilder.h"
+#include "reader/ErrorList.h"
+#include "scanner/Scanner.h"
+
+namespace hpsvrml {
+
+namespace {
+
+// Asks the mesh to number vertices and triangles itself, 0, 1, 2 ... in
+// creation order; a coordIndex value is then both the position of a point
+// and the id of its vertex.
+constexpr int kAutoId = 2147483647;
+
+// Empties a list; storage is kept for the next face set unless it is large.
+void clearPoints(std::vector<hpsPoint>& list) {
+    constexpr std::size_t kKeep = std::size_t(1) << 14;
+    if (list.capacity() > kKeep) std::vector<hpsPoint>().swap(list);
+    else list.clear();
+}
+
+// The normal at position `index`, or null when the index names none.
+const hpsPoint* normalAt(const std::vector<hpsPoint>& normals, long long index) {
+    return index >= 0 && static_cast<unsigned long long>(index) < normals.size() ? &normals[index]
+                                                                                  : nullptr;
+}
+
+hpsNormalPolyProperty* makeNormal(const hpsPoint& n) { return new hpsNormalPolyProperty(n); }
+
+// Walks the faces of a list that have one of the kept sizes, in order.
+class KeptFaces {
+public:
+    KeptFaces(const FaceList& faces, std::size_t size1, std::size_t size2)
+        : faces_(faces), size1_(size1), size2_(size2) {
+        skip();
+    }
+    bool done() const { return k_ >= faces_.size(); }
+    const int* face() const { return faces_.face(k_); }
+    std::size_t faceSize() const { return faces_.faceSize(k_); }
+    void next() {
+        ++k_;
+        skip();
+    }
+
+private:
+    void skip() {
+        while (k_ < faces_.size() && faces_.faceSize(k_) != size1_ && faces_.faceSize(k_) != size2_)
+            ++k_;
+    }
+    const FaceList& faces_;
+    std::size_t size1_, size2_;
+    std::size_t k_ = 0;
+};
+
+std::size_t countKept(const FaceList& faces, std::size_t size1, std::size_t size2) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < faces.size(); ++k) {
+        const std::size_t n = faces.faceSize(k);
+        if (n == size1 || n == size2) ++kept;
+    }
+    return kept;
+}
+
+} // namespace
+
+bool SceneBuilder::currentNodeIsMeshNode() const {
+    return passesShapeClassTest(currentNode, hpsTriPolyMeshHaptic::hpsTriPolyMeshHapticClassTypeId);
+}
+
+int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode field, const char* text) {
+    if (node == tok::Coordinate) {
+        if (event != BuilderEvent::FieldValue || field != tok::point) return 1;
+        return currentNodeIsMeshNode() ? collectPoint(coordinatePoints, text) : 1;
+    }
+    if (node == tok::Normal) {
+        if (event != BuilderEvent::FieldValue || field != tok::vector) return 1;
+        return currentNodeIsMeshNode() ? collectPoint(normalVectors, text) : 1;
+    }
+
+    switch (event) {
+    case BuilderEvent::BeginNode: {
+        hpsTriPolyMesh* mesh = new (std::nothrow) hpsTriPolyMesh();
+        hpsTriPolyMeshHaptic* meshNode = mesh ? new (std::nothrow) hpsTriPolyMeshHaptic(mesh) : nullptr;
+        if (!meshNode) delete mesh;
+        addNode(meshNode);
+        normalPerVertex = 1;
+        creaseAngle = 0.0;
+        return 1;
+    }
+    case BuilderEvent::BeginField:
+        switch (field) {
+        case tok::coord: clearPoints(coordinatePoints); break;
+        case tok::coordIndex:
+            coordinateFaces.clear();
+            newCoordinateFacePending = 1;
+            break;
+        case tok::normal: clearPoints(normalVectors); break;
+        case tok::normalIndex:
+            normalFaces.clear();
+            newNormalFacePending = 1;
+            break;
+        default: break;
+        }
+        return 1;
+    case BuilderEvent::FieldValue:
+        if (!currentNodeIsMeshNode()) return 1;
+        switch (field) {
+        case tok::coordIndex: return collectIndex(coordinateFaces, newCoordinateFacePending, text);
+        case tok::normalIndex: return collectIndex(normalFaces, newNormalFacePending, text);
+        case tok::creaseAngle: {
+            double a;
+            if (!checkConversion(toDouble(&a, text))) return 0;
+            creaseAngle = a;
+            return 1;
+        }
+        case tok::normalPerVertex: {
+            int flag;
+            if (!checkConversion(toBool(&flag, text))) return 0;
+            normalPerVertex = flag;
+            return 1;
+        }
+        case tok::ccw:
+        case tok::color:
+        case tok::colorIndex:
+        case tok::colorPerVertex:
+        case tok::convex:
+        case tok::coord:
+        case tok::normal:
+        case tok::solid:
+        case tok::texCoord:
+        case tok::texCoordIndex:
+            return 1;
+        default:
+            std::cout << "IndexedFaceSet FieldValue Unknown" << std::endl;
+            return 1;
+        }
+    case BuilderEvent::EndNode:
+        buildFaceSetMesh();
+        return 1;
+    case BuilderEvent::EndField:
+        return 1;
+    }
+    return 1;
+}
+
+int SceneBuilder::collectPoint(std::vector<hpsPoint>& list, const char* text) {
+    hpsPoint p;
+    if (!checkConversion(toVec3(&p, text))) return 0;
+    list.push_back(p);
+    return 1;
+}
+
+// -1 ends a face; any other value (-2 included) is an index.  A face opens
+// with its first index, so runs of -1 make no empty faces.
+int SceneBuilder::collectIndex(FaceList& faces, int& newFacePending, const char* text) {
+    int v;
+    if (!checkConversion(toInt(&v, text))) return 0;
+    if (v == -1) {
+        newFacePending = 1;
+        return 1;
+    }
+    if (newFacePending) {
+        faces.openFace();
+        newFacePending = 0;
+    }
+    if (!faces.empty()) faces.append(v); // no face open: the index has nowhere to go
+    return 1;
+}
+
+void SceneBuilder::resetFaceSetData() {
+    clearPoints(coordinatePoints);
+    clearPoints(normalVectors);
+    coordinateFaces.clear();
+    normalFaces.clear();
+}
+
+void SceneBuilder::buildFaceSetMesh() {
+    hpsTriPolyMeshHaptic* meshNode =
+        asShape<hpsTriPolyMeshHaptic>(currentNode, hpsTriPolyMeshHaptic::hpsTriPolyMeshHapticClassTypeId);
+    if (!meshNode) {
+        recordError(hps_VET_CurrentNodeIsNull, currentLine(), "");
+        resetFaceSetData();
+        return;
+    }
+    hpsTriPolyMesh* mesh = meshNode->getMesh();
+    if (!meshNode->getParent() || !mesh) {
+        resetFaceSetData();
+        return;
+    }
+
+    // Faces kept: coordIndex triangles; normalIndex faces of 3 or 1 entries.
+    const std::size_t triangles = countKept(coordinateFaces, 3, 3);
+    const std::size_t normalFacesKept = countKept(normalFaces, 3, 1);
+    const bool noNormals = normalVectors.empty();
+    const bool noNormalIndex = normalFaces.empty();
+    const bool paired = !noNormals && !noNormalIndex;
+    mesh->reserve(coordinatePoints.size(),
+                  paired && normalFacesKept < triangles ? normalFacesKept : triangles);
+
+    // Every point becomes a vertex, used or not, before any face is read.
+    for (const hpsPoint& p : coordinatePoints) mesh->createVertex(p, kAutoId);
+
+    if (triangles < coordinateFaces.size())
+        std::cerr << "WARNING: Ignored " << static_cast<int>(coordinateFaces.size() - triangles) << "/"
+                  << static_cast<int>(coordinateFaces.size()) << " non-triangle faces in IndexedFaceSet."
+                  << std::endl;
+    if (normalFacesKept < normalFaces.size())
+        std::cerr << "WARNING: Ignored " << static_cast<int>(normalFaces.size() - normalFacesKept) << "/"
+                  << static_cast<int>(normalFaces.size())
+                  << " non-triangle normal faces in IndexedFaceSet." << std::endl;
+
+    const std::vector<hpsPoint>& normals = normalVectors;
+    KeptFaces tris(coordinateFaces, 3, 3);
+    auto makeTriangle = [mesh](const int* t) { return mesh->createTriPoly(t[0], t[1], t[2], kAutoId); };
+
+    if (noNormals) {                                                       // A
+        mesh->setCreaseAngle(creaseAngle);
+        for (; !tris.done(); tris.next()) makeTriangle(tris.face());
+    } else if (!normalPerVertex && noNormalIndex) {                        // B
+        for (std::size_t k = 0; !tris.done(); tris.next(), ++k) {
+            hpsTriPoly* tri = makeTriangle(tris.face());
+            const hpsPoint* n = normalAt(normals, static_cast<long long>(k));
+            if (tri && n) tri->getPropertyContainer().setPropertyPoly(makeNormal(*n));
+        }
+    } else if (!normalPerVertex) {                                         // C
+        for (KeptFaces nf(normalFaces, 3, 1); !tris.done() && !nf.done(); tris.next(), nf.next()) {
+            hpsTriPoly* tri = makeTriangle(tris.face());
+            const hpsPoint* n = normalAt(normals, nf.face()[0]);
+            if (tri && n) tri->getPropertyContainer().setPropertyPoly(makeNormal(*n));
+        }
+    } else if (noNormalIndex) {                                            // D
+        for (; !tris.done(); tris.next()) {
+            const int* t = tris.face();
+            hpsTriPoly* tri = makeTriangle(t);
+            if (!tri) continue;
+            hpsPolyPropertyContainer& props = tri->getPropertyContainer();
+            if (const hpsPoint* n = normalAt(normals, t[0])) props.setPropertyV1(makeNormal(*n));
+            if (const hpsPoint* n = normalAt(normals, t[1])) props.setPropertyV2(makeNormal(*n));
+            if (const hpsPoint* n = normalAt(normals, t[2])) props.setPropertyV3(makeNormal(*n));
+        }
+    } else {                                                               // E
+        for (KeptFaces nf(normalFaces, 3, 1); !tris.done() && !nf.done(); tris.next(), nf.next()) {
+            hpsTriPoly* tri = makeTriangle(tris.face());
+            // A one-entry normal face names no corner normals.
+            if (!tri || nf.faceSize() != 3) continue;
+            const int* f = nf.face();
+            hpsPolyPropertyContainer& props = tri->getPropertyContainer();
+            if (const hpsPoint* n = normalAt(normals, f[0])) props.setPropertyV1(makeNormal(*n));
+            if (const hpsPoint* n = normalAt(normals, f[1])) props.setPropertyV2(makeNormal(*n));
+            if (const hpsPoint* n = normalAt(normals, f[2])) props.setPropertyV3(makeNormal(*n));
+        }
+    }
+
+    mesh->initSpatialPartition();
+    resetFaceSetData();
+}
+
+} // namespace hpsvrml

@@ -1,0 +1,218 @@
+// SceneBuilder: the builder's state, its event protocol, the attach
+// operations, DEF and USE, and the teardown of a partial scene.
+//
+// Errors are recorded, never thrown: a failed attach leaves the tree as it
+// was and the parse goes on.  currentParent and currentNode are plain
+// pointers into the tree under root, which the builder never deletes except
+// after a syntax error.
+#include "builder/SceneBuilder.h"
+
+#include <iostream>
+#include <new>
+
+#include "reader/ErrorList.h"
+#include "scanner/Scanner.h"
+
+namespace hpsvrml {
+
+namespace {
+
+void record(hpsVRMLErrorType kind, const char* message = "") {
+    recordError(kind, currentLine(), message);
+}
+
+// The class test of hpsSeparator: the exact class or one of its ancestors,
+// nearest first, each class id made valid just before it is read.
+bool passesSeparatorTest(const hpsNode* node) {
+    const int id = node->getTypeId();
+    hpsAssignUniqueId(hpsSeparator::hpsSeparatorClassTypeId);
+    if (id == hpsSeparator::hpsSeparatorClassTypeId) return true;
+    hpsAssignUniqueId(hpsTransform::hpsTransformClassTypeId);
+    if (id == hpsTransform::hpsTransformClassTypeId) return true;
+    hpsAssignUniqueId(hpsNode::hpsNodeClassTypeId);
+    return id == hpsNode::hpsNodeClassTypeId;
+}
+
+} // namespace
+
+SceneBuilder::SceneBuilder() : root(new (std::nothrow) hpsSeparator()) {
+    currentParent = root;
+}
+
+SceneBuilder::~SceneBuilder() = default;
+
+// ---------------------------------------------------------------------------
+// Events
+
+int SceneBuilder::beginNode(TokenCode nodeType) {
+    nodeTypeStack.push_back(nodeType);
+    const int result = translateEvent(BuilderEvent::BeginNode, "");
+    // A DEF name belongs to the node that this beginNode attached, if any;
+    // a node type that attaches nothing (Shape, Appearance ...) loses it.
+    defPending = 0;
+    defName.clear();
+    return result;
+}
+
+int SceneBuilder::endNode(TokenCode) {
+    const int result = translateEvent(BuilderEvent::EndNode, "");
+    if (!nodeTypeStack.empty()) nodeTypeStack.pop_back();
+    return result;
+}
+
+int SceneBuilder::beginField(TokenCode field) {
+    fieldStack.push_back(field);
+    return translateEvent(BuilderEvent::BeginField, "");
+}
+
+int SceneBuilder::endField(TokenCode) {
+    const int result = translateEvent(BuilderEvent::EndField, "");
+    if (!fieldStack.empty()) fieldStack.pop_back();
+    return result;
+}
+
+int SceneBuilder::fieldValue(const char* text) {
+    return translateEvent(BuilderEvent::FieldValue, text ? text : "");
+}
+
+void SceneBuilder::markDefPending() { defPending = 1; }
+
+void SceneBuilder::setDefName(const char* name) { defName.assign(name ? name : ""); }
+
+// ---------------------------------------------------------------------------
+// Attaching
+
+void SceneBuilder::attachChild(hpsSeparator* parent, hpsTransform* node) {
+    parent->addChild(node);
+    currentNode = node;
+    if (defPending) {
+        if (node) node->setName(hpsNodeName(defName.c_str()));
+        defPending = 0;
+    }
+}
+
+void SceneBuilder::addNode(hpsTransform* node) {
+    if (!node) {
+        record(hps_VET_CannotAddNullNode);
+        return;
+    }
+    if (!currentParent) {
+        record(hps_VET_CurrentNodeIsNull);
+        delete node; // never attached, so nobody else would free it
+        return;
+    }
+    attachChild(currentParent, node);
+}
+
+bool SceneBuilder::pushParent(hpsSeparator* separator) {
+    if (!separator) {
+        record(hps_VET_AttemptToPushNullNode);
+        return false;
+    }
+    if (!currentParent) {
+        record(hps_VET_CouldNotFindParentNode);
+        delete separator;
+        return false;
+    }
+    attachChild(currentParent, separator);
+    currentParent = separator;
+    return true;
+}
+
+void SceneBuilder::popParent() {
+    if (!currentParent) {
+        record(hps_VET_CouldNotFindParentNode);
+        return;
+    }
+    hpsSeparator* p = currentParent->getParent();
+    if (!p) {
+        if (currentParent == root) p = root; // popping at the root stays there
+        else record(hps_VET_CouldNotFindParentNode);
+    }
+    currentNode = p;
+    currentParent = p;
+}
+
+void SceneBuilder::saveState() {
+    if (savedStateActive) return;
+    savedCurrentNode = currentNode;
+    savedCurrentParent = currentParent;
+    savedStateActive = 1;
+}
+
+void SceneBuilder::restoreState() {
+    if (!savedStateActive) return;
+    currentNode = savedCurrentNode;
+    currentParent = savedCurrentParent;
+    savedStateActive = 0;
+}
+
+// ---------------------------------------------------------------------------
+// DEF and USE
+
+void SceneBuilder::useNode(const char* name) {
+    if (!name) name = "";
+    if (!root) {
+        record(hps_VET_RootNodeIsNull, "name");
+        return;
+    }
+    hpsNode* found = root->getByName(hpsNodeName(name));
+    if (!found) {
+        std::cout << "WARNING: did not find node name = " << name << std::endl;
+        return;
+    }
+    hpsSeparator* parent = currentParent;
+    if (!parent) {
+        record(hps_VET_CouldNotFindParentNode, "name");
+        parent = root;
+    }
+    // The copy is taken now: later changes to the named node do not reach it.
+    hpsNode* copy = found->Clone();
+    hpsTransform* node = copy ? copy->AsTransform() : nullptr;
+    if (!node) {
+        delete copy; // nothing of that kind can hang in the tree
+        return;
+    }
+    attachChild(parent, node);
+}
+
+// ---------------------------------------------------------------------------
+// Teardown
+
+void SceneBuilder::destroyPartialScene() {
+    destroyTree(root);
+    root = nullptr;
+}
+
+// Takes the tree apart from the last child to the first, separators through
+// an explicit worklist: a file of deeply nested groups must not use C++
+// stack in proportion to its depth.  Each separator is emptied before it is
+// deleted, so its own destructor has nothing left to free.
+void SceneBuilder::destroyTree(hpsSeparator* separator) {
+    if (!separator) return;
+    std::vector<hpsSeparator*> work;
+    work.push_back(separator);
+    while (!work.empty()) {
+        hpsSeparator* s = work.back();
+        work.pop_back();
+        const int n = s->getNumChildren();
+        for (int i = n - 1; i >= 0; --i) {
+            hpsTransform* child = s->getChild(i);
+            s->removeChild(child);
+            if (!child) continue;
+            hpsSeparator* group = passesSeparatorTest(child) ? dynamic_cast<hpsSeparator*>(child)
+                                                             : nullptr;
+            if (group) work.push_back(group);
+            else delete child;
+        }
+        delete s;
+    }
+}
+
+int SceneBuilder::checkConversion(int result) {
+    if (result == 0) return 1;
+    record(hps_VET_FieldConversionFailure);
+    return 0;
+}
+
+} // namespace hpsvrml

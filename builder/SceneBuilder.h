@@ -1,0 +1,112 @@
+// SceneBuilder: turns the events of one parse into a HAPTOS scene graph.
+//
+// One builder per read.  It keeps the stacks of open node types and fields,
+// the separator that receives new nodes (currentParent) and the node attached
+// last (currentNode), performs DEF and USE, and hands each event to
+// translateEvent, which gives it its meaning for the host scene.
+//
+// The builder never owns the scene: every node it creates is attached under
+// root, and root goes to the caller of the read.  Its work is split over
+//   SceneBuilder.cpp  state, events, attaching, DEF/USE, teardown
+//   Translate.cpp     translateEvent: node types, fields, values
+//   FaceSetMesh.cpp   IndexedFaceSet data and the triangle mesh made of it
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <hpsHAPTOS.h>
+
+#include "builder/FaceList.h"
+#include "reader/EventSink.h"
+
+namespace hpsvrml {
+
+enum class BuilderEvent { BeginNode = 1, EndNode = 2, BeginField = 3, EndField = 4, FieldValue = 5 };
+
+class SceneBuilder : public EventSink {
+public:
+    SceneBuilder();
+    ~SceneBuilder() override; // leaves root and its scene alone
+
+    SceneBuilder(const SceneBuilder&) = delete;
+    SceneBuilder& operator=(const SceneBuilder&) = delete;
+
+    // The scene built so far; null after destroyPartialScene.
+    hpsSeparator* getRoot() const { return root; }
+
+    int beginNode(TokenCode nodeType) override;
+    int endNode(TokenCode nodeType) override;
+    int beginField(TokenCode field) override;
+    int endField(TokenCode field) override;
+    int fieldValue(const char* text) override;
+    void markDefPending() override;
+    void setDefName(const char* name) override;
+    void useNode(const char* name) override;
+    void destroyPartialScene() override;
+
+    // Gives one event its meaning (text is "" except for FieldValue).
+    // 1 when handled or passed over, 0 when it failed with a recorded error.
+    int translateEvent(BuilderEvent event, const char* text);
+
+    // Attaching, for the translation step.
+    void addNode(hpsTransform* node);           // attach; becomes currentNode
+    // Attach; becomes currentParent too.  False when it could not be
+    // attached (a non-null separator is then deleted).
+    bool pushParent(hpsSeparator* separator);
+    void popParent();                           // back to the parent of currentParent
+    void saveState();                           // outermost save wins
+    void restoreState();
+
+    hpsSeparator* getCurrentParent() const { return currentParent; }
+    hpsTransform* getCurrentNode() const { return currentNode; }
+
+private:
+    void attachChild(hpsSeparator* parent, hpsTransform* node);
+    static void destroyTree(hpsSeparator* separator);
+    // Records hps_VET_FieldConversionFailure when `result` is not 0; returns
+    // 1 when the conversion succeeded.
+    static int checkConversion(int result);
+
+    // Translate.cpp
+    int checkHeader(const char* text);
+    int applyTransformField(TokenCode field, const char* text);
+    int applyShapeField(TokenCode node, TokenCode field, const char* text);
+
+    // FaceSetMesh.cpp
+    int faceSetEvent(TokenCode node, BuilderEvent event, TokenCode field, const char* text);
+    int collectPoint(std::vector<hpsPoint>& list, const char* text);
+    int collectIndex(FaceList& faces, int& newFacePending, const char* text);
+    bool currentNodeIsMeshNode() const;
+    void buildFaceSetMesh();
+    void resetFaceSetData();
+
+    int savedStateActive = 0;
+    hpsSeparator* root = nullptr;
+    hpsTransform* savedCurrentNode = nullptr;
+    hpsSeparator* savedCurrentParent = nullptr;
+    hpsSeparator* currentParent = nullptr;
+    hpsTransform* currentNode = nullptr;
+    std::vector<TokenCode> nodeTypeStack;
+    std::vector<TokenCode> fieldStack;
+    int defPending = 0;
+    std::string defName; // "" when no name is set
+
+    // IndexedFaceSet accumulators (FaceSetMesh.cpp).
+    std::vector<hpsPoint> coordinatePoints;
+    std::vector<hpsPoint> normalVectors;
+    FaceList normalFaces;
+    int normalPerVertex = 1;
+    FaceList coordinateFaces;
+    int newCoordinateFacePending = 0;
+    int newNormalFacePending = 0;
+    double creaseAngle = 0.0;
+
+    // The separators of the open Transform nodes, innermost last (null for
+    // one that could not be attached).  A Transform's own field values go to
+    // its separator, whatever was attached inside it before them: field order
+    // carries no meaning in VRML.
+    std::vector<hpsSeparator*> transformStack;
+};
+
+} // namespace hpsvrml
