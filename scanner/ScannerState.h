@@ -1,0 +1,72 @@
+// State shared by the generated scanner (vrml.l) and its interface
+// (Scanner.cpp): line counting, the expected list type, the brace counters of
+// the skips, and the few knobs the tests turn.
+//
+// Everything here is process-wide, like the scanner itself: one read at a time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hpsvrml {
+
+class InputSource;
+
+namespace scan {
+
+struct State {
+    InputSource* input = nullptr;
+    // Line of the token returned last; the newlines of the text consumed by
+    // the latest attempt wait in pendingNewlines until the next attempt.
+    int line = 1;
+    int pendingNewlines = 0;
+    int32_t expected = -1;
+    int scriptDepth = 0;
+    int protoDepth = 0;
+    int pointSetDepth = 0;
+    // Test knobs (ScannerTesting.h); the defaults are what a read uses.
+    bool listFastPath = true;
+    std::size_t readLimit = 0;       // largest block asked of the input, 0: no limit
+    std::size_t allocationLimit = 0; // largest buffer allocation, 0: no limit
+};
+
+extern State gState;
+
+// Every match attempt, whether it returns a token, skips text or echoes a
+// byte, goes through here with the number of newlines in its text; the end of
+// input comes through with 0.  The previous attempt's newlines are counted
+// now, so a returned token keeps the line on which it begins.
+inline void noteAttempt(int newlinesInText) {
+    gState.line += gState.pendingNewlines;
+    gState.pendingNewlines = newlinesInText;
+}
+
+inline int countNewlines(const char* text, std::size_t length) {
+    int n = 0;
+    for (std::size_t i = 0; i < length; ++i) n += text[i] == '\n';
+    return n;
+}
+
+// What a word (the identifier pattern) means under NORMAL.
+enum class Word {
+    Token,       // return `code`
+    Def,         // DEF: a name follows
+    Use,         // USE: a name follows
+    Script,      // skip a Script body
+    Proto,       // skip a PROTO declaration
+    ExternProto, // skip an EXTERNPROTO declaration
+    Route,       // skip a ROUTE statement
+    PointSet,    // skip a PointSet node, which stands for a node reference
+};
+
+struct WordMeaning {
+    Word word;
+    int32_t code; // for Word::Token
+};
+
+// NULL, DEF, USE, Script, PROTO, EXTERNPROTO, ROUTE, PointSet, TRUE and FALSE
+// first, then the node-type and field keywords, else an identifier.
+WordMeaning classifyWord(const char* text, std::size_t length);
+
+} // namespace scan
+} // namespace hpsvrml

@@ -1,0 +1,23 @@
+// Knobs for the scanner's tests and benchmark; a read never turns them.
+//
+// They let a test run the generated rules without the hand-written list
+// matcher (to compare the two), cut the input into small blocks (so tokens
+// cross buffer ends in a short text), and make a large buffer allocation fail
+// (so running out of memory can be shown to end the read, not the process).
+#pragma once
+
+#include <cstddef>
+
+namespace hpsvrml {
+
+// On by default.  Off: number lists are matched by the generated rules alone.
+void setScannerListFastPath(bool enabled);
+
+// Largest block the scanner asks of its input; 0 (the default) for no limit.
+void setScannerReadLimit(std::size_t bytes);
+
+// Any scanner allocation larger than this fails as if memory had run out;
+// 0 (the default) for no limit.
+void setScannerAllocationLimit(std::size_t bytes);
+
+} // namespace hpsvrml
