@@ -182,7 +182,9 @@ private:
     hpsPoint translation_;
     hpsTransformMatrix matrix_;
     mutable hpsTransformMatrix cumulative_;
-    mutable bool cumulativeValid_ = false;
+    // Generation of the transform graph for which cumulative_ holds; any
+    // change to a transform or to the tree moves the generation on.
+    mutable std::uint64_t cumulativeStamp_ = 0;
 };
 
 class HPS_HOST_API hpsSeparator : public hpsTransform {
@@ -209,6 +211,16 @@ public:
     hpsNode* getByName(const hpsNodeName& name);
 
 private:
+    friend class hpsNode;
+    struct ShallowCopy {};
+    // Copies the transformation and the name only; the copy constructor
+    // fills in the children with an explicit worklist.
+    hpsSeparator(const hpsSeparator& other, ShallowCopy);
+    // Deletes every node below this one, leaving it childless.
+    void deleteSubtree();
+    // Drops `child` from the list (it is being destroyed).
+    void forgetChild(const hpsNode* child);
+
     std::vector<hpsTransform*> children_;
 };
 
@@ -409,7 +421,9 @@ public:
     bool hasSpatialPartition() const;
     // Axis-aligned bounds of the vertices used by triangles; false when empty.
     bool getBounds(hpsPoint& lo, hpsPoint& hi) const;
-    // Indices of triangles whose grid cells meet the box [lo, hi].
+    // Indices, ascending, of the triangles whose bounding boxes meet the box
+    // [lo, hi]; the grid narrows the search once it is built (and is
+    // dropped again when a triangle is added).
     std::vector<int> trianglesNear(const hpsPoint& lo, const hpsPoint& hi) const;
 
 private:

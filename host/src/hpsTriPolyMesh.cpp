@@ -1,1 +1,613 @@
-// (being written)
+// Triangle meshes: vertices and triangles in creation order, their properties,
+// and the grid that narrows touch queries to the triangles nearby.
+//
+// A mesh read from a file may hold millions of triangles, each with a normal
+// per corner, so nothing here allocates per element: vertices and triangles
+// live in block arrays, vertex ids are looked up directly while they are
+// dense (0, 1, 2 ...) and through an open-addressing table only once an
+// explicit id breaks that pattern, and normal properties come from a pool.
+#include "hpsHAPTOS.h"
+
+#include "BlockArray.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+using hpsvrml::host::BlockArray;
+
+// ---------------------------------------------------------------------------
+// Properties
+
+hpsPolyProperty::~hpsPolyProperty() = default;
+
+bool hpsPolyProperty::getPoint3DValue(hpsPoint&) const { return false; }
+
+int hpsNormalPolyProperty::s_Id = 0;
+
+namespace {
+
+// The kind id is read through an inline accessor, so it is given its value
+// when the library is loaded rather than on first use.
+const bool normalKindReady = (hpsAssignUniqueId(hpsNormalPolyProperty::s_Id), true);
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HPS_POOL_PROPERTIES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HPS_POOL_PROPERTIES 0
+#endif
+#endif
+#ifndef HPS_POOL_PROPERTIES
+#define HPS_POOL_PROPERTIES 1
+#endif
+
+#if HPS_POOL_PROPERTIES
+// Fixed-size slots carved from large blocks, recycled through a free list.
+// Blocks are kept for the life of the process (they stay reachable from
+// `blocks`), so a property may safely be deleted at any time, even during
+// static destruction.  Under AddressSanitizer the pool is left out and every
+// property is an ordinary allocation, so use-after-free and leaks stay visible.
+class PropertyPool {
+public:
+    static constexpr std::size_t kSlot = sizeof(hpsNormalPolyProperty);
+    static constexpr std::size_t kSlotsPerBlock = 4096;
+
+    void* take() {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (free_) {
+            FreeSlot* slot = free_;
+            free_ = slot->next;
+            return slot;
+        }
+        if (next_ == end_) {
+            Block* block = static_cast<Block*>(::operator new(sizeof(Block)));
+            block->previous = blocks_;
+            blocks_ = block;
+            next_ = block->slots;
+            end_ = block->slots + kSlotsPerBlock;
+        }
+        return next_++;
+    }
+
+    void give(void* p) {
+        std::lock_guard<std::mutex> hold(lock_);
+        free_ = ::new (p) FreeSlot{free_};
+    }
+
+private:
+    struct Slot {
+        alignas(hpsNormalPolyProperty) unsigned char bytes[kSlot];
+    };
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+    struct Block {
+        Block* previous;
+        Slot slots[kSlotsPerBlock];
+    };
+
+    std::mutex lock_;
+    FreeSlot* free_ = nullptr;
+    Slot* next_ = nullptr;
+    Slot* end_ = nullptr;
+    Block* blocks_ = nullptr;
+};
+
+// Never destroyed: properties deleted by other libraries' static destructors
+// must still find it.
+PropertyPool& propertyPool() {
+    static PropertyPool* pool = new PropertyPool;
+    return *pool;
+}
+#endif
+
+} // namespace
+
+void* hpsNormalPolyProperty::operator new(std::size_t size) {
+#if HPS_POOL_PROPERTIES
+    // Classes derived from this one are larger: they go to the heap.
+    if (size == sizeof(hpsNormalPolyProperty)) return propertyPool().take();
+#endif
+    return ::operator new(size);
+}
+
+void hpsNormalPolyProperty::operator delete(void* p, std::size_t size) {
+    if (!p) return;
+#if HPS_POOL_PROPERTIES
+    if (size == sizeof(hpsNormalPolyProperty)) {
+        propertyPool().give(p);
+        return;
+    }
+#endif
+    ::operator delete(p, size);
+}
+
+hpsPolyProperty* hpsNormalPolyProperty::clone() const { return new hpsNormalPolyProperty(*this); }
+
+bool hpsNormalPolyProperty::getPoint3DValue(hpsPoint& p) const {
+    p = normal_;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// hpsPolyPropertyContainer
+//
+// One property may sit in several slots; it is deleted (and cloned) once.
+
+hpsPolyPropertyContainer::hpsPolyPropertyContainer(const hpsPolyPropertyContainer& other) {
+    try {
+        for (int i = 0; i < 4; ++i) {
+            hpsPolyProperty* p = other.slots_[i];
+            if (!p) continue;
+            int earlier = 0;
+            while (earlier < i && other.slots_[earlier] != p) ++earlier;
+            slots_[i] = earlier < i ? slots_[earlier] : p->clone();
+        }
+    } catch (...) {
+        this->~hpsPolyPropertyContainer();
+        throw;
+    }
+}
+
+hpsPolyPropertyContainer::hpsPolyPropertyContainer(hpsPolyPropertyContainer&& other) noexcept {
+    for (int i = 0; i < 4; ++i) {
+        slots_[i] = other.slots_[i];
+        other.slots_[i] = nullptr;
+    }
+}
+
+hpsPolyPropertyContainer::~hpsPolyPropertyContainer() {
+    for (int i = 0; i < 4; ++i) {
+        hpsPolyProperty* p = slots_[i];
+        if (!p) continue;
+        for (int j = i; j < 4; ++j)
+            if (slots_[j] == p) slots_[j] = nullptr;
+        delete p;
+    }
+}
+
+void hpsPolyPropertyContainer::set(int slot, hpsPolyProperty* p) {
+    hpsPolyProperty* old = slots_[slot];
+    if (old == p) return;
+    slots_[slot] = p;
+    if (!old) return;
+    for (hpsPolyProperty* other : slots_)
+        if (other == old) return; // still held by another slot
+    delete old;
+}
+
+hpsPolyProperty* hpsPolyPropertyContainer::get(int slot, int kindId) const {
+    hpsPolyProperty* p = slots_[slot];
+    return p && p->getKindId() == kindId ? p : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// hpsTriPolyMesh storage
+
+namespace {
+
+// Vertex id -> creation index, for meshes whose ids are not 0, 1, 2 ...
+// Open addressing with linear probing; no per-entry allocation.
+class IdTable {
+public:
+    int find(int id) const {
+        if (slots_.empty()) return -1;
+        for (std::size_t i = home(id);; i = (i + 1) & mask_) {
+            const Entry& e = slots_[i];
+            if (e.index < 0) return -1;
+            if (e.id == id) return e.index;
+        }
+    }
+
+    // `id` must not be in the table yet.
+    void insert(int id, int index) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        place(id, index);
+        ++count_;
+    }
+
+    void reserve(std::size_t n) {
+        if (n * 2 > slots_.size()) rehash(n);
+    }
+
+private:
+    struct Entry {
+        int id;
+        int index; // -1: empty
+    };
+
+    std::size_t home(int id) const {
+        const std::uint32_t h = static_cast<std::uint32_t>(id) * 0x9E3779B1u;
+        return static_cast<std::size_t>(h ^ (h >> 15)) & mask_;
+    }
+
+    void place(int id, int index) {
+        std::size_t i = home(id);
+        while (slots_[i].index >= 0) i = (i + 1) & mask_;
+        slots_[i] = Entry{id, index};
+    }
+
+    void grow() { rehash(std::max<std::size_t>(16, count_ * 2)); }
+
+    void rehash(std::size_t entries) {
+        std::size_t size = 16;
+        while (size < entries * 2) size *= 2;
+        std::vector<Entry> old(size, Entry{0, -1});
+        old.swap(slots_);
+        mask_ = size - 1;
+        for (const Entry& e : old)
+            if (e.index >= 0) place(e.id, e.index);
+    }
+
+    std::vector<Entry> slots_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
+
+// Largest element count a mesh takes: counts and indices are ints.
+constexpr std::size_t kMaxElements = static_cast<std::size_t>(INT_MAX) - 1;
+
+struct Box {
+    double lo[3], hi[3];
+};
+
+Box triangleBox(const hpsTriPoly& t) {
+    Box b;
+    for (int a = 0; a < 3; ++a) {
+        const double v0 = (*t.getVertex(0))[a], v1 = (*t.getVertex(1))[a], v2 = (*t.getVertex(2))[a];
+        b.lo[a] = std::min(v0, std::min(v1, v2));
+        b.hi[a] = std::max(v0, std::max(v1, v2));
+    }
+    return b;
+}
+
+bool boxesMeet(const Box& a, const double lo[3], const double hi[3]) {
+    for (int k = 0; k < 3; ++k)
+        if (!(a.lo[k] <= hi[k] && lo[k] <= a.hi[k])) return false;
+    return true;
+}
+
+} // namespace
+
+struct hpsTriPolyMesh::Storage {
+    BlockArray<hpsVertex> vertices;
+    BlockArray<hpsTriPoly> triangles;
+
+    // While every vertex id equals its creation index, ids are looked up
+    // directly; the first id that breaks this fills `ids`.
+    bool sparseIds = false;
+    IdTable ids;
+    int nextAutoId = 0; // used once ids are sparse
+
+    // Spatial partition: bounds and a uniform grid of cells, each listing the
+    // triangles whose bounding boxes overlap it (compressed rows: the
+    // triangles of cell c are cellTriangles[cellStart[c] .. cellStart[c+1]).
+    bool partitioned = false;
+    bool hasBounds = false;
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    int cells[3] = {1, 1, 1};
+    double cellSize = 1.0;
+    std::vector<std::uint32_t> cellStart;
+    std::vector<std::uint32_t> cellTriangles;
+
+    hpsVertex* byId(int id) const {
+        if (!sparseIds) {
+            if (id < 0 || static_cast<std::size_t>(id) >= vertices.size()) return nullptr;
+            return &vertices[static_cast<std::size_t>(id)];
+        }
+        const int index = ids.find(id);
+        return index < 0 ? nullptr : &vertices[static_cast<std::size_t>(index)];
+    }
+
+    void makeIdsSparse() {
+        sparseIds = true;
+        ids.reserve(vertices.size() + 1);
+        const std::size_t n = vertices.size();
+        for (std::size_t i = 0; i < n; ++i) ids.insert(static_cast<int>(i), static_cast<int>(i));
+        nextAutoId = static_cast<int>(n);
+    }
+
+    int cellOf(double v, int axis) const {
+        const double u = (v - lo[axis]) / cellSize;
+        if (!(u > 0.0)) return 0; // below, or not a number
+        const double last = cells[axis] - 1;
+        return u >= last ? cells[axis] - 1 : static_cast<int>(u);
+    }
+
+    std::size_t cellIndex(int i, int j, int k) const {
+        return (static_cast<std::size_t>(k) * static_cast<std::size_t>(cells[1]) +
+                static_cast<std::size_t>(j)) * static_cast<std::size_t>(cells[0]) +
+               static_cast<std::size_t>(i);
+    }
+
+    void build();
+};
+
+void hpsTriPolyMesh::Storage::build() {
+    partitioned = false;
+    hasBounds = false;
+    cellStart.clear();
+    cellTriangles.clear();
+    const std::size_t count = triangles.size();
+
+    // Bounds of the vertices that triangles use; coordinates that are not
+    // finite numbers are left out.
+    double sumExtent = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = HUGE_VAL;
+        hi[a] = -HUGE_VAL;
+    }
+    triangles.forEach([&](const hpsTriPoly& t) {
+        for (int c = 0; c < 3; ++c) {
+            const hpsVertex& v = *t.getVertex(c);
+            for (int a = 0; a < 3; ++a) {
+                const double x = v[a];
+                if (!std::isfinite(x)) continue;
+                lo[a] = std::min(lo[a], x);
+                hi[a] = std::max(hi[a], x);
+            }
+        }
+        const Box b = triangleBox(t);
+        const double e = std::max(b.hi[0] - b.lo[0], std::max(b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]));
+        if (std::isfinite(e)) sumExtent += e;
+    });
+    if (count == 0 || !(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) {
+        for (int a = 0; a < 3; ++a) lo[a] = hi[a] = 0.0;
+        cells[0] = cells[1] = cells[2] = 1;
+        cellSize = 1.0;
+        partitioned = true;
+        return;
+    }
+    hasBounds = true;
+
+    // Cell size: about one cell per triangle over the axes the mesh spans
+    // (a flat mesh gets a flat grid), never smaller than the mean triangle,
+    // so a triangle meets only a few cells.
+    double extent[3], volume = 1.0, largest = 0.0;
+    for (int a = 0; a < 3; ++a) {
+        extent[a] = hi[a] - lo[a];
+        largest = std::max(largest, extent[a]);
+    }
+    int spanned = 0;
+    for (int a = 0; a < 3; ++a)
+        if (extent[a] > largest * 1e-9) {
+            volume *= extent[a];
+            ++spanned;
+        }
+    double size = largest;
+    if (largest > 0.0 && spanned > 0) {
+        size = std::pow(volume / static_cast<double>(count), 1.0 / spanned);
+        size = std::max(size, sumExtent / static_cast<double>(count));
+        size = std::max(size, largest / 1024.0);
+    }
+    if (!(size > 0.0) || !std::isfinite(size)) size = 1.0;
+
+    // Count the cell entries; while a few large triangles would make the
+    // lists grow far beyond the triangle count, coarsen the grid.
+    const std::size_t budget = std::min<std::size_t>(8 * count + 64, 0xFFFFFFF0u);
+    std::size_t entries = 0;
+    for (;;) {
+        cellSize = size;
+        std::size_t total = 1;
+        for (int a = 0; a < 3; ++a) {
+            // At most 1024 cells along an axis; one when the quotient is
+            // not a number (infinite extents).
+            const double q = extent[a] / size;
+            cells[a] = q >= 1023.0 ? 1024 : (q >= 0.0 ? static_cast<int>(q) + 1 : 1);
+            total *= static_cast<std::size_t>(cells[a]);
+        }
+        entries = 0;
+        if (total <= 2 * count + 8) {
+            triangles.forEach([&](const hpsTriPoly& t) {
+                const Box b = triangleBox(t);
+                std::size_t n = 1;
+                for (int a = 0; a < 3; ++a)
+                    n *= static_cast<std::size_t>(cellOf(b.hi[a], a) - cellOf(b.lo[a], a) + 1);
+                entries += n;
+            });
+            if (entries <= budget) break;
+        }
+        size *= 2.0;
+    }
+
+    // Compressed rows in two passes: counts, then the triangle indices.
+    const std::size_t total = static_cast<std::size_t>(cells[0]) * static_cast<std::size_t>(cells[1]) *
+                              static_cast<std::size_t>(cells[2]);
+    cellStart.assign(total + 1, 0);
+    std::vector<std::uint32_t>& start = cellStart;
+    auto eachCell = [&](const hpsTriPoly& t, auto&& visit) {
+        const Box b = triangleBox(t);
+        const int i0 = cellOf(b.lo[0], 0), i1 = cellOf(b.hi[0], 0);
+        const int j0 = cellOf(b.lo[1], 1), j1 = cellOf(b.hi[1], 1);
+        const int k0 = cellOf(b.lo[2], 2), k1 = cellOf(b.hi[2], 2);
+        for (int k = k0; k <= k1; ++k)
+            for (int j = j0; j <= j1; ++j)
+                for (int i = i0; i <= i1; ++i) visit(cellIndex(i, j, k));
+    };
+    triangles.forEach([&](const hpsTriPoly& t) { eachCell(t, [&](std::size_t c) { ++start[c + 1]; }); });
+    for (std::size_t c = 0; c < total; ++c) start[c + 1] += start[c];
+    cellTriangles.resize(entries);
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    std::uint32_t index = 0;
+    triangles.forEach([&](const hpsTriPoly& t) {
+        eachCell(t, [&](std::size_t c) { cellTriangles[fill[c]++] = index; });
+        ++index;
+    });
+    partitioned = true;
+}
+
+// ---------------------------------------------------------------------------
+// hpsTriPolyMesh
+
+hpsTriPolyMesh::hpsTriPolyMesh() : s_(new Storage) {}
+
+hpsTriPolyMesh::hpsTriPolyMesh(const hpsTriPolyMesh& other)
+    : s_(new Storage), creaseAngle_(other.creaseAngle_) {
+    const Storage& from = *other.s_;
+    s_->vertices.reserve(from.vertices.size());
+    s_->triangles.reserve(from.triangles.size());
+    from.vertices.forEach([&](const hpsVertex& v) { s_->vertices.emplace(v); });
+    s_->sparseIds = from.sparseIds;
+    s_->ids = from.ids;
+    s_->nextAutoId = from.nextAutoId;
+    // Same ids, so each corner is found again by its vertex's id.
+    from.triangles.forEach([&](const hpsTriPoly& t) {
+        hpsTriPoly* copy = s_->triangles.emplace(t);
+        for (int c = 0; c < 3; ++c) copy->v_[c] = s_->byId(t.v_[c]->getId());
+    });
+    s_->partitioned = from.partitioned;
+    s_->hasBounds = from.hasBounds;
+    for (int a = 0; a < 3; ++a) {
+        s_->lo[a] = from.lo[a];
+        s_->hi[a] = from.hi[a];
+        s_->cells[a] = from.cells[a];
+    }
+    s_->cellSize = from.cellSize;
+    s_->cellStart = from.cellStart;
+    s_->cellTriangles = from.cellTriangles;
+}
+
+hpsTriPolyMesh::~hpsTriPolyMesh() = default;
+
+hpsVertex* hpsTriPolyMesh::createVertex(hpsPoint point, int id) {
+    Storage& s = *s_;
+    const std::size_t n = s.vertices.size();
+    if (n >= kMaxElements) return nullptr;
+    try {
+        if (id == kAutoId) {
+            if (!s.sparseIds) {
+                id = static_cast<int>(n);
+            } else {
+                while (s.nextAutoId < kAutoId && s.ids.find(s.nextAutoId) >= 0) ++s.nextAutoId;
+                if (s.nextAutoId == kAutoId) return nullptr;
+                id = s.nextAutoId++;
+            }
+        } else if (!s.sparseIds && id != static_cast<int>(n)) {
+            if (id >= 0 && static_cast<std::size_t>(id) < n) return nullptr; // taken
+            s.makeIdsSparse();
+        } else if (s.sparseIds && s.ids.find(id) >= 0) {
+            return nullptr;
+        }
+        if (s.sparseIds) s.ids.insert(id, static_cast<int>(n));
+        return s.vertices.emplace(point, id);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+hpsTriPoly* hpsTriPolyMesh::createTriPoly(int v1, int v2, int v3, int id) {
+    Storage& s = *s_;
+    hpsVertex* a = s.byId(v1);
+    hpsVertex* b = s.byId(v2);
+    hpsVertex* c = s.byId(v3);
+    if (!a || !b || !c) return nullptr;
+    const std::size_t n = s.triangles.size();
+    if (n >= kMaxElements) return nullptr;
+    try {
+        hpsTriPoly* t = s.triangles.emplace(a, b, c, id == kAutoId ? static_cast<int>(n) : id);
+        s.partitioned = false;
+        return t;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void hpsTriPolyMesh::reserve(std::size_t vertices, std::size_t triangles) {
+    try {
+        s_->vertices.reserve(std::min(vertices, kMaxElements));
+        s_->triangles.reserve(std::min(triangles, kMaxElements));
+        if (s_->sparseIds) s_->ids.reserve(std::min(vertices, kMaxElements));
+    } catch (const std::bad_alloc&) {
+        // Only a hint: the blocks are allocated again as elements arrive.
+    }
+}
+
+int hpsTriPolyMesh::getNumVertices() const { return static_cast<int>(s_->vertices.size()); }
+
+int hpsTriPolyMesh::getNumTriPolys() const { return static_cast<int>(s_->triangles.size()); }
+
+hpsVertex* hpsTriPolyMesh::getVertex(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= s_->vertices.size()) return nullptr;
+    return &s_->vertices[static_cast<std::size_t>(index)];
+}
+
+hpsTriPoly* hpsTriPolyMesh::getTriPoly(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= s_->triangles.size()) return nullptr;
+    return &s_->triangles[static_cast<std::size_t>(index)];
+}
+
+hpsVertex* hpsTriPolyMesh::findVertex(int id) const { return s_->byId(id); }
+
+void hpsTriPolyMesh::initSpatialPartition() {
+    try {
+        s_->build();
+    } catch (const std::bad_alloc&) {
+        // Without a grid, queries fall back to a scan of every triangle.
+        s_->partitioned = false;
+        s_->cellStart = {};
+        s_->cellTriangles = {};
+    }
+}
+
+bool hpsTriPolyMesh::hasSpatialPartition() const { return s_->partitioned; }
+
+bool hpsTriPolyMesh::getBounds(hpsPoint& lo, hpsPoint& hi) const {
+    const Storage& s = *s_;
+    if (s.partitioned) {
+        if (!s.hasBounds) return false;
+        lo = hpsPoint(s.lo[0], s.lo[1], s.lo[2]);
+        hi = hpsPoint(s.hi[0], s.hi[1], s.hi[2]);
+        return true;
+    }
+    double l[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, h[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    s.triangles.forEach([&](const hpsTriPoly& t) {
+        for (int c = 0; c < 3; ++c)
+            for (int a = 0; a < 3; ++a) {
+                const double x = (*t.getVertex(c))[a];
+                if (!std::isfinite(x)) continue;
+                l[a] = std::min(l[a], x);
+                h[a] = std::max(h[a], x);
+            }
+    });
+    if (!(l[0] <= h[0] && l[1] <= h[1] && l[2] <= h[2])) return false;
+    lo = hpsPoint(l[0], l[1], l[2]);
+    hi = hpsPoint(h[0], h[1], h[2]);
+    return true;
+}
+
+std::vector<int> hpsTriPolyMesh::trianglesNear(const hpsPoint& lo, const hpsPoint& hi) const {
+    const Storage& s = *s_;
+    const double qlo[3] = {lo.x, lo.y, lo.z}, qhi[3] = {hi.x, hi.y, hi.z};
+    std::vector<int> found;
+    if (!s.partitioned || s.cellStart.empty()) {
+        int index = 0;
+        s.triangles.forEach([&](const hpsTriPoly& t) {
+            if (boxesMeet(triangleBox(t), qlo, qhi)) found.push_back(index);
+            ++index;
+        });
+        return found;
+    }
+    for (int a = 0; a < 3; ++a)
+        if (!(qlo[a] <= s.hi[a] && s.lo[a] <= qhi[a])) return found;
+    const int i0 = s.cellOf(qlo[0], 0), i1 = s.cellOf(qhi[0], 0);
+    const int j0 = s.cellOf(qlo[1], 1), j1 = s.cellOf(qhi[1], 1);
+    const int k0 = s.cellOf(qlo[2], 2), k1 = s.cellOf(qhi[2], 2);
+    for (int k = k0; k <= k1; ++k)
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                const std::size_t c = s.cellIndex(i, j, k);
+                for (std::uint32_t e = s.cellStart[c]; e < s.cellStart[c + 1]; ++e) {
+                    const std::uint32_t t = s.cellTriangles[e];
+                    if (boxesMeet(triangleBox(s.triangles[t]), qlo, qhi))
+                        found.push_back(static_cast<int>(t));
+                }
+            }
+    // A triangle over several cells was met once per cell.
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}

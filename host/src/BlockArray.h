@@ -1,0 +1,120 @@
+// An append-only array whose elements never move: storage grows by whole
+// blocks, so a mesh of a million triangles costs a few dozen allocations
+// instead of one per element, and pointers handed out stay valid.
+//
+// Block sizes double from 16 elements up to 65536 and then stay there, so a
+// small mesh wastes little and a large one wastes at most one block.  The
+// block of an index is found with one bit scan, in constant time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace hpsvrml {
+namespace host {
+
+template <class T>
+class BlockArray {
+public:
+    BlockArray() = default;
+    BlockArray(const BlockArray&) = delete;
+    BlockArray& operator=(const BlockArray&) = delete;
+    ~BlockArray() { clear(); }
+
+    std::size_t size() const { return size_; }
+
+    T& operator[](std::size_t i) const {
+        const Place at = locate(i);
+        return blocks_[at.block][at.offset];
+    }
+
+    // Constructs a new last element; throws std::bad_alloc when out of memory.
+    template <class... Args>
+    T* emplace(Args&&... args) {
+        const Place at = locate(size_);
+        if (at.block == blocks_.size()) addBlock();
+        T* slot = blocks_[at.block] + at.offset;
+        ::new (static_cast<void*>(slot)) T(std::forward<Args>(args)...);
+        ++size_;
+        return slot;
+    }
+
+    // Allocates blocks ahead until `n` elements fit.
+    void reserve(std::size_t n) {
+        if (n == 0) return;
+        const std::size_t needed = locate(n - 1).block + 1;
+        blocks_.reserve(needed);
+        while (blocks_.size() < needed) addBlock();
+    }
+
+    // Calls f(element) for every element in order, block by block.
+    template <class F>
+    void forEach(F&& f) const {
+        std::size_t left = size_;
+        for (std::size_t b = 0; left > 0; ++b) {
+            const std::size_t n = left < capacity(b) ? left : capacity(b);
+            for (std::size_t k = 0; k < n; ++k) f(blocks_[b][k]);
+            left -= n;
+        }
+    }
+
+    void clear() {
+        if (!std::is_trivially_destructible<T>::value) {
+            forEach([](T& e) { e.~T(); });
+        }
+        for (T* block : blocks_) ::operator delete(static_cast<void*>(block));
+        blocks_.clear();
+        size_ = 0;
+    }
+
+    // Bytes held, for memory accounting.
+    std::size_t bytesReserved() const {
+        std::size_t total = blocks_.capacity() * sizeof(T*);
+        for (std::size_t b = 0; b < blocks_.size(); ++b) total += capacity(b) * sizeof(T);
+        return total;
+    }
+
+private:
+    static constexpr unsigned kFirstShift = 4;  // first block: 16 elements
+    static constexpr unsigned kGrowingBlocks = 12;
+    static constexpr unsigned kLastShift = kFirstShift + kGrowingBlocks; // 65536
+    // Elements held by the growing blocks together.
+    static constexpr std::size_t kGrowingTotal =
+        (std::size_t(1) << kLastShift) - (std::size_t(1) << kFirstShift);
+
+    struct Place {
+        std::size_t block, offset;
+    };
+
+    static std::size_t capacity(std::size_t block) {
+        return block < kGrowingBlocks ? std::size_t(1) << (kFirstShift + block)
+                                      : std::size_t(1) << kLastShift;
+    }
+
+    static Place locate(std::size_t i) {
+        if (i < kGrowingTotal) {
+            // Block b starts at 16 * (2^b - 1).
+            const std::uint64_t q = (static_cast<std::uint64_t>(i) >> kFirstShift) + 1;
+            const std::size_t b = static_cast<std::size_t>(63 - __builtin_clzll(q));
+            return {b, i - (((std::size_t(1) << b) - 1) << kFirstShift)};
+        }
+        const std::size_t j = i - kGrowingTotal;
+        return {kGrowingBlocks + (j >> kLastShift), j & ((std::size_t(1) << kLastShift) - 1)};
+    }
+
+    void addBlock() {
+        const std::size_t n = capacity(blocks_.size());
+        blocks_.reserve(blocks_.size() + 1);
+        blocks_.push_back(static_cast<T*>(::operator new(n * sizeof(T))));
+    }
+
+    std::vector<T*> blocks_;
+    std::size_t size_ = 0;
+};
+
+} // namespace host
+} // namespace hpsvrml
