@@ -1,0 +1,568 @@
+// Exact text of written files for small scenes built through the host API:
+// the header, nesting and indentation, every template, the rotation rule,
+// the three ways a triangle mesh carries normals, and the class tests.
+#include <hpsVRML.h>
+
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "WriterTestSupport.h"
+#include "writer/LineWriter.h"
+
+namespace {
+
+using writertest::Scene;
+
+// A raw string written as R"(<newline>...)" with its first newline dropped,
+// so that expected text can be laid out the way the file looks.
+std::string text(const char* raw) {
+    return raw[0] == '\n' ? std::string(raw + 1) : std::string(raw);
+}
+
+// --- scene pieces --------------------------------------------------------
+
+hpsSeparator* group(std::initializer_list<hpsTransform*> children) {
+    hpsSeparator* s = new hpsSeparator();
+    for (hpsTransform* c : children) s->addChild(c);
+    return s;
+}
+
+Scene root(std::initializer_list<hpsTransform*> children) {
+    return Scene(group(children));
+}
+
+hpsSphere* sphere(double r) {
+    hpsSphere* s = new hpsSphere();
+    s->radius = r;
+    return s;
+}
+
+hpsCube* cube(double w, double h, double l) {
+    hpsCube* c = new hpsCube();
+    c->setWidth(w);
+    c->setHeight(h);
+    c->setLength(l);
+    return c;
+}
+
+hpsCone* cone(double r, double h) {
+    hpsCone* c = new hpsCone();
+    c->radius = r;
+    c->height = h;
+    return c;
+}
+
+hpsCylinder* cylinder(double r, double h) {
+    hpsCylinder* c = new hpsCylinder();
+    c->radius = r;
+    c->height = h;
+    return c;
+}
+
+hpsTriPolyMeshHaptic* triMesh(const std::function<void(hpsTriPolyMesh&)>& fill) {
+    hpsTriPolyMesh* mesh = new hpsTriPolyMesh();
+    fill(*mesh);
+    return new hpsTriPolyMeshHaptic(mesh);
+}
+
+hpsNormalPolyProperty* normal(double x, double y, double z) {
+    return new hpsNormalPolyProperty(hpsPoint(x, y, z));
+}
+
+// Three vertices (ids 0, 1, 2) and two triangles, for the normal rows.
+void twoTriangles(hpsTriPolyMesh& m) {
+    m.createVertex(hpsPoint(0, 0, 0), hpsTriPolyMesh::kAutoId);
+    m.createVertex(hpsPoint(1, 0, 0), hpsTriPolyMesh::kAutoId);
+    m.createVertex(hpsPoint(0, 1, 0), hpsTriPolyMesh::kAutoId);
+    m.createTriPoly(0, 1, 2, hpsTriPolyMesh::kAutoId);
+    m.createTriPoly(2, 1, 0, hpsTriPolyMesh::kAutoId);
+}
+
+hpsPolyPropertyContainer& props(hpsTriPolyMesh& m, int triangle) {
+    return m.getTriPoly(triangle)->getPropertyContainer();
+}
+
+// A node class the writer does not know: skipped.
+class Lamp : public hpsShape {
+public:
+    static int lampClassTypeId;
+    int getTypeId() const override {
+        hpsAssignUniqueId(lampClassTypeId);
+        return lampClassTypeId;
+    }
+};
+int Lamp::lampClassTypeId = 0;
+
+// The point list and coordIndex of twoTriangles, at the template's levels.
+const char* const kTwoTrianglesCoords = R"(
+Shape {
+    geometry IndexedFaceSet  {
+        coord Coordinate {
+            point [
+                0 0 0,
+                1 0 0,
+                0 1 0,
+            ]
+        }
+        coordIndex [
+            0, 1, 2, -1,
+            2, 1, 0, -1,
+        ]
+)";
+
+// --- exact text of whole scenes ------------------------------------------
+
+struct SceneRow {
+    const char* name;
+    std::function<Scene()> build;
+    std::string body; // the text after the header
+};
+
+std::ostream& operator<<(std::ostream& os, const SceneRow& row) { return os << row.name; }
+
+class WriterText : public ::testing::TestWithParam<SceneRow> {};
+
+TEST_P(WriterText, WritesExactly) {
+    const SceneRow& row = GetParam();
+    Scene scene = row.build();
+    int result = -1;
+    const std::string written =
+        writertest::writeScene(scene.get(), std::string(row.name) + ".wrl", &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(written, writertest::headerText() + row.body);
+    EXPECT_EQ(hpsvrml::indentLevel, 0);
+}
+
+const SceneRow kSceneRows[] = {
+    {"EmptyRoot", [] { return root({}); }, ""},
+    {"RootTransformIsNotWritten",
+     [] {
+         Scene s = root({sphere(1)});
+         s->setPosition(hpsPoint(1, 2, 3));
+         s->setScale(4);
+         return s;
+     },
+     text(R"(
+Shape {
+    geometry Sphere  {
+        radius 1
+    }
+}
+)")},
+    {"SeparatorWithSphere", [] { return root({group({sphere(2.5)})}); },
+     text(R"(
+Transform  {
+    translation 0 0 0
+    rotation 0.0 0.0 1.0 0
+    scale 1 1 1
+    children [
+        Shape {
+            geometry Sphere  {
+                radius 2.5
+            }
+        }
+    ]
+}
+)")},
+    {"Box", [] { return root({cube(1, 2.5, 3)}); },
+     text(R"(
+Shape {
+    geometry Box  {
+        size 1 2.5 3
+    }
+}
+)")},
+    {"Cone", [] { return root({cone(0.5, 3)}); },
+     text(R"(
+Shape {
+    geometry Cone  {
+        bottomRadius 0.5
+        height 3
+    }
+}
+)")},
+    {"Cylinder", [] { return root({cylinder(4, 1e-7)}); },
+     text(R"(
+Shape {
+    geometry Cylinder  {
+        height 1e-07
+        radius 4
+    }
+}
+)")},
+    {"SixSignificantDigits", [] { return root({sphere(1234567.0), sphere(1.0 / 3.0)}); },
+     text(R"(
+Shape {
+    geometry Sphere  {
+        radius 1.23457e+06
+    }
+}
+Shape {
+    geometry Sphere  {
+        radius 0.333333
+    }
+}
+)")},
+    {"EmptySeparator", [] { return root({group({})}); },
+     text(R"(
+Transform  {
+    translation 0 0 0
+    rotation 0.0 0.0 1.0 0
+    scale 1 1 1
+    children [
+    ]
+}
+)")},
+    // Two steps of indentation per level; siblings after a nested group
+    // return to their own level.
+    {"NestingAndSiblings",
+     [] { return root({group({group({cone(1, 2)}), cube(2, 2, 2)}), sphere(3)}); },
+     text(R"(
+Transform  {
+    translation 0 0 0
+    rotation 0.0 0.0 1.0 0
+    scale 1 1 1
+    children [
+        Transform  {
+            translation 0 0 0
+            rotation 0.0 0.0 1.0 0
+            scale 1 1 1
+            children [
+                Shape {
+                    geometry Cone  {
+                        bottomRadius 1
+                        height 2
+                    }
+                }
+            ]
+        }
+        Shape {
+            geometry Box  {
+                size 2 2 2
+            }
+        }
+    ]
+}
+Shape {
+    geometry Sphere  {
+        radius 3
+    }
+}
+)")},
+    // The position folds the center in: T + C - R*S*C = (0,0,5) + (1,0,0) - (0,2,0).
+    {"PositionFoldsCenter",
+     [] {
+         hpsSeparator* s = group({});
+         s->setCenter(hpsPoint(1, 0, 0));
+         s->setRotate(hpsVector(0, 0, 1), M_PI / 2);
+         s->setScale(2);
+         s->setPosition(hpsPoint(0, 0, 5));
+         return root({s});
+     },
+     text(R"(
+Transform  {
+    translation 1 -2 5
+    rotation 0.0 0.0 1.0 1.5708
+    scale 2 2 2
+    children [
+    ]
+}
+)")},
+    {"PolygonMesh",
+     [] {
+         hpsPolyMesh* m = new hpsPolyMesh();
+         m->vertices = {hpsPoint(0, 0, 0), hpsPoint(1, 0, 0), hpsPoint(0, 1, 0),
+                        hpsPoint(0.5, 0.5, -1)};
+         m->polygons = {{{0, 1, 2}}, {{1, 3, 2}}};
+         return root({m});
+     },
+     text(R"(
+Shape {
+    geometry IndexedFaceSet  {
+        coord Coordinate {
+            point [
+                0 0 0,
+                1 0 0,
+                0 1 0,
+                0.5 0.5 -1,
+            ]
+        }
+        coordIndex [
+            0, 1, 2, -1,
+            1, 3, 2, -1,
+        ]
+    }
+}
+)")},
+    {"PolygonMeshEmpty", [] { return root({new hpsPolyMesh()}); },
+     text(R"(
+Shape {
+    geometry IndexedFaceSet  {
+        coord Coordinate {
+            point [
+            ]
+        }
+        coordIndex [
+        ]
+    }
+}
+)")},
+    {"TriangleMeshWithoutVertices", [] { return root({new hpsTriPolyMeshHaptic(nullptr)}); },
+     text(R"(
+Shape {
+    geometry IndexedFaceSet  {
+        coord Coordinate {
+            point [
+            ]
+        }
+        coordIndex [
+        ]
+    }
+}
+)")},
+    // Ids 10, 5, 42 are written as positions 0, 1, 2 in enumeration order,
+    // and no normal lines appear for a mesh that has none.
+    {"TriangleMeshIdsRenumbered",
+     [] {
+         return root({triMesh([](hpsTriPolyMesh& m) {
+             m.createVertex(hpsPoint(1, 1, 1), 10);
+             m.createVertex(hpsPoint(2, 2, 2), 5);
+             m.createVertex(hpsPoint(3, 3, 3), 42);
+             m.createTriPoly(42, 10, 5, hpsTriPolyMesh::kAutoId);
+             m.createTriPoly(5, 42, 10, hpsTriPolyMesh::kAutoId);
+         })});
+     },
+     text(R"(
+Shape {
+    geometry IndexedFaceSet  {
+        coord Coordinate {
+            point [
+                1 1 1,
+                2 2 2,
+                3 3 3,
+            ]
+        }
+        coordIndex [
+            2, 0, 1, -1,
+            1, 2, 0, -1,
+        ]
+    }
+}
+)")},
+    // A corner without a normal repeats the previous corner of its triangle,
+    // or 0, 0, 0 for the first.
+    {"TriangleMeshCornerNormals",
+     [] {
+         return root({triMesh([](hpsTriPolyMesh& m) {
+             twoTriangles(m);
+             props(m, 0).setPropertyV1(normal(0, 0, 1));
+             props(m, 0).setPropertyV2(normal(0, 1, 0));
+             props(m, 0).setPropertyV3(normal(1, 0, 0));
+             props(m, 1).setPropertyV2(normal(0, 0, -1));
+         })});
+     },
+     text(kTwoTrianglesCoords) + text(R"(
+        normal Normal {
+            vector [
+                0, 0, 1,
+                0, 1, 0,
+                1, 0, 0,
+                0, 0, 0,
+                0, 0, -1,
+                0, 0, -1,
+            ]
+        }
+        normalIndex [
+            0, 1, 2, -1,
+            3, 4, 5, -1,
+        ]
+        normalPerVertex   TRUE
+    }
+}
+)")},
+    {"TriangleMeshFaceNormals",
+     [] {
+         return root({triMesh([](hpsTriPolyMesh& m) {
+             twoTriangles(m);
+             props(m, 0).setPropertyPoly(normal(0, 0, 1));
+             props(m, 1).setPropertyPoly(normal(0.6, 0, -0.8));
+         })});
+     },
+     text(kTwoTrianglesCoords) + text(R"(
+        normal Normal {
+            vector [
+                0, 0, 1,
+                0.6, 0, -0.8,
+            ]
+        }
+        normalPerVertex   FALSE
+    }
+}
+)")},
+    // A face without a normal among faces with one keeps its place in the list.
+    {"TriangleMeshFaceNormalMissing",
+     [] {
+         return root({triMesh([](hpsTriPolyMesh& m) {
+             twoTriangles(m);
+             props(m, 1).setPropertyPoly(normal(0, 1, 0));
+         })});
+     },
+     text(kTwoTrianglesCoords) + text(R"(
+        normal Normal {
+            vector [
+                0, 0, 0,
+                0, 1, 0,
+            ]
+        }
+        normalPerVertex   FALSE
+    }
+}
+)")},
+    // One corner normal anywhere makes the whole mesh per corner; face
+    // normals are then not written.
+    {"TriangleMeshCornerNormalWinsOverFace",
+     [] {
+         return root({triMesh([](hpsTriPolyMesh& m) {
+             twoTriangles(m);
+             props(m, 0).setPropertyPoly(normal(0, 0, 1));
+             props(m, 1).setPropertyV1(normal(1, 0, 0));
+         })});
+     },
+     text(kTwoTrianglesCoords) + text(R"(
+        normal Normal {
+            vector [
+                0, 0, 0,
+                0, 0, 0,
+                0, 0, 0,
+                1, 0, 0,
+                1, 0, 0,
+                1, 0, 0,
+            ]
+        }
+        normalIndex [
+            0, 1, 2, -1,
+            3, 4, 5, -1,
+        ]
+        normalPerVertex   TRUE
+    }
+}
+)")},
+    // Class tests run from the class up to hpsNode: a plain hpsTransform is a
+    // group, plain hpsShape and hpsBoundedHapticObj are (default) boxes, and
+    // an unknown class writes nothing.
+    {"ClassTestsOfAncestors",
+     [] {
+         hpsTransform* t = new hpsTransform();
+         t->setPosition(hpsPoint(0, -1, 0));
+         return root({new Lamp(), t, new hpsShape(), new hpsBoundedHapticObj(), new Lamp()});
+     },
+     text(R"(
+Transform  {
+    translation 0 -1 0
+    rotation 0.0 0.0 1.0 0
+    scale 1 1 1
+    children [
+    ]
+}
+Shape {
+    geometry Box  {
+        size 2 2 2
+    }
+}
+Shape {
+    geometry Box  {
+        size 2 2 2
+    }
+}
+)")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, WriterText, ::testing::ValuesIn(kSceneRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- the rotation rule ---------------------------------------------------
+
+struct RotationRow {
+    const char* name;
+    bool rotate;
+    hpsVector axis;
+    double angle;
+    const char* line; // the rotation line, without its indentation
+};
+
+std::ostream& operator<<(std::ostream& os, const RotationRow& row) { return os << row.name; }
+
+class WriterRotation : public ::testing::TestWithParam<RotationRow> {};
+
+TEST_P(WriterRotation, WritesRotationLine) {
+    const RotationRow& row = GetParam();
+    hpsSeparator* s = group({});
+    if (row.rotate) s->setRotate(row.axis, row.angle);
+    Scene scene = root({s});
+    int result = -1;
+    const std::string written =
+        writertest::writeScene(scene.get(), std::string("rotation-") + row.name + ".wrl", &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(written, writertest::headerText() + "Transform  {\n    translation 0 0 0\n    " +
+                           row.line + "\n    scale 1 1 1\n    children [\n    ]\n}\n");
+}
+
+const RotationRow kRotationRows[] = {
+    {"None", false, {}, 0, "rotation 0.0 0.0 1.0 0"},
+    {"AboutX", true, {1, 0, 0}, 1.5, "rotation 1.0 0.0 0.0 1.5"},
+    {"AboutY", true, {0, 1, 0}, 0.5, "rotation 0.0 1.0 0.0 0.5"},
+    {"AboutZ", true, {0, 0, 1}, 0.25, "rotation 0.0 0.0 1.0 0.25"},
+    {"AboutNegativeX", true, {-1, 0, 0}, 0.5, "rotation 1.0 0.0 0.0 -0.5"},
+    {"AboutLongZAxis", true, {0, 0, 2}, 1, "rotation 0.0 0.0 1.0 1"},
+    // Several axes: the unit axis and the angle as set.
+    {"AboutXY", true, {1, 1, 0}, 0.5, "rotation 0.707107 0.707107 0 0.5"},
+    {"AboutXYZ", true, {1, 2, 2}, 2, "rotation 0.333333 0.666667 0.666667 2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, WriterRotation, ::testing::ValuesIn(kRotationRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- header and indentation ----------------------------------------------
+
+TEST(WriterHeader, NullRootWritesTheSixHeaderLinesOnly) {
+    int result = -1;
+    const std::string written = writertest::writeScene(nullptr, "null-root.wrl", &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(written, std::string("#VRML V2.0 utf8\n\n#\n# This file is a VRML 2.0 image of a "
+                                   "HAPTOS(R) ") +
+                           hpsGetVersion() + " scene graph.\n#\n\n");
+}
+
+TEST(WriterHeader, ExistingFileIsTruncated) {
+    const std::string path = writertest::scratchPath("truncated.wrl");
+    Scene big = root({group({sphere(1), cube(1, 2, 3), cone(1, 1)})});
+    ASSERT_EQ(hpsWriteBogusVRMLFile(path.c_str(), big.get()), 1);
+    ASSERT_EQ(hpsWriteBogusVRMLFile(path.c_str(), nullptr), 1);
+    EXPECT_EQ(writertest::readFile(path), writertest::headerText());
+}
+
+// The level is process-wide: lines start at the level the call finds, the
+// header stays unindented, and the level is the same afterwards.
+TEST(WriterIndent, StartsAtAndRestoresTheProcessWideLevel) {
+    hpsvrml::indentLevel = 1;
+    Scene scene = root({sphere(2)});
+    int result = -1;
+    const std::string written = writertest::writeScene(scene.get(), "indent.wrl", &result);
+    const int after = hpsvrml::indentLevel;
+    hpsvrml::indentLevel = 0;
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(written, writertest::headerText() + text(R"(
+    Shape {
+        geometry Sphere  {
+            radius 2
+        }
+    }
+)"));
+}
+
+} // namespace
