@@ -3,12 +3,14 @@
 // Every primitive (coarsely tessellated, see Tessellation.h) and every mesh
 // triangle is placed with its world transform, seen from a fixed
 // three-quarter view (from the front right, above), projected orthographic-
-// ally, flat-shaded with a light near the eye, and painted back to front by
-// the depth of each face's centroid.  Nothing is culled: the picture has one
-// polygon per face, so a missing face is a face the scene does not have.
-// The framing fits the projected scene into the picture above a caption with
-// the file name and the node and triangle counts.
+// ally, flat-shaded with a light near the eye, and painted back to front
+// (DepthOrder.h: centroid depth, corrected where faces overlap).  Nothing is
+// culled: the picture has one polygon per face, so a missing face is a face
+// the scene does not have.  The framing fits the projected scene into the
+// picture above a caption with the file name and the node and triangle
+// counts.
 #include "Commands.h"
+#include "DepthOrder.h"
 #include "SceneWalk.h"
 #include "Tessellation.h"
 #include "TextFormat.h"
@@ -64,13 +66,6 @@ struct View {
     }
 };
 
-struct Face {
-    float depth; // larger is nearer the eye
-    std::uint32_t first;
-    std::uint32_t count;
-    std::uint32_t rgb;
-};
-
 // "#rrggbb" and a terminating NUL into out[8].
 void hexColor(std::uint32_t rgb, char* out) {
     static const char digits[] = "0123456789abcdef";
@@ -94,16 +89,19 @@ public:
             depth += dot(a, view_.toEye);
         }
         depth /= n;
-        const std::size_t first = xy_.size();
+        const std::size_t first = f_.x.size();
         for (std::uint32_t i = 0; i < n; ++i) {
-            double sx = dot(p[i], view_.right), sy = -dot(p[i], view_.up);
-            if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(depth)) {
-                xy_.resize(first);
+            double sx = dot(p[i], view_.right), sy = -dot(p[i], view_.up), sz = dot(p[i], view_.toEye);
+            if (!std::isfinite(sx) || !std::isfinite(sy) || !std::isfinite(sz)) {
+                f_.x.resize(first);
+                f_.y.resize(first);
+                f_.z.resize(first);
                 ++undrawable_;
                 return;
             }
-            xy_.push_back(static_cast<float>(sx));
-            xy_.push_back(static_cast<float>(sy));
+            f_.x.push_back(static_cast<float>(sx));
+            f_.y.push_back(static_cast<float>(sy));
+            f_.z.push_back(static_cast<float>(sz));
         }
         // Two-sided: VRML faces may wind either way.
         double len = std::sqrt(dot(normal, normal));
@@ -112,37 +110,31 @@ public:
         auto channel = [k](double c) {
             return static_cast<std::uint32_t>(std::lround(std::clamp(c * k, 0.0, 1.0) * 255.0));
         };
-        std::uint32_t rgb = (channel(color.r) << 16) | (channel(color.g) << 8) | channel(color.b);
-        faces_.push_back({static_cast<float>(depth), static_cast<std::uint32_t>(first / 2), n, rgb});
+        f_.first.push_back(static_cast<std::uint32_t>(first));
+        f_.count.push_back(n);
+        f_.depth.push_back(static_cast<float>(depth));
+        rgb_.push_back((channel(color.r) << 16) | (channel(color.g) << 8) | channel(color.b));
     }
 
-    std::size_t faces() const { return faces_.size(); }
     std::size_t undrawable() const { return undrawable_; }
 
     // Writes the SVG text; false when the file could not be written.
-    bool write(std::FILE* f, int width, int height, const std::string& caption) {
-        std::stable_sort(faces_.begin(), faces_.end(),
-                         [](const Face& a, const Face& b) { return a.depth < b.depth; });
+    bool write(std::FILE* f, int width, int height, const std::string& caption) const {
         // Framing: fit the projected bounds into the area above the caption.
         const double margin = 16, captionBand = 34;
         float lox = 0, loy = 0, hix = 0, hiy = 0;
-        for (std::size_t i = 0; i < xy_.size(); i += 2) {
-            if (i == 0) {
-                lox = hix = xy_[0];
-                loy = hiy = xy_[1];
-            }
-            lox = std::min(lox, xy_[i]);
-            hix = std::max(hix, xy_[i]);
-            loy = std::min(loy, xy_[i + 1]);
-            hiy = std::max(hiy, xy_[i + 1]);
+        if (!f_.x.empty()) {
+            lox = *std::min_element(f_.x.begin(), f_.x.end());
+            hix = *std::max_element(f_.x.begin(), f_.x.end());
+            loy = *std::min_element(f_.y.begin(), f_.y.end());
+            hiy = *std::max_element(f_.y.begin(), f_.y.end());
         }
         const double areaW = width - 2 * margin, areaH = height - 2 * margin - captionBand;
         const double dx = hix - lox, dy = hiy - loy;
         double scale = 1.0;
-        if (dx > 0 || dy > 0)
-            scale = std::min(dx > 0 ? areaW / dx : 1e300, dy > 0 ? areaH / dy : 1e300);
-        const double ox = margin + areaW / 2 - scale * (lox + hix) / 2;
-        const double oy = margin + areaH / 2 - scale * (loy + hiy) / 2;
+        if (dx > 0 || dy > 0) scale = std::min(dx > 0 ? areaW / dx : 1e300, dy > 0 ? areaH / dy : 1e300);
+        const double ox = margin + areaW / 2 - scale * (static_cast<double>(lox) + hix) / 2;
+        const double oy = margin + areaH / 2 - scale * (static_cast<double>(loy) + hiy) / 2;
 
         std::string out;
         out.reserve(1u << 20);
@@ -155,16 +147,16 @@ public:
         out += "<g stroke-width=\"0.6\" stroke-linejoin=\"round\">\n";
         bool ok = true;
         char color[8];
-        for (const Face& face : faces_) {
+        for (std::uint32_t face : paintingOrder(f_)) {
             out += "<polygon points=\"";
-            for (std::uint32_t i = 0; i < face.count; ++i) {
-                std::size_t at = 2 * (static_cast<std::size_t>(face.first) + i);
+            for (std::uint32_t i = 0; i < f_.count[face]; ++i) {
+                std::size_t at = static_cast<std::size_t>(f_.first[face]) + i;
                 if (i) out += ' ';
-                appendFixed(out, ox + scale * xy_[at], 1);
+                appendFixed(out, ox + scale * f_.x[at], 1);
                 out += ',';
-                appendFixed(out, oy + scale * xy_[at + 1], 1);
+                appendFixed(out, oy + scale * f_.y[at], 1);
             }
-            hexColor(face.rgb, color);
+            hexColor(rgb_[face], color);
             out += "\" fill=\"";
             out += color;
             out += "\" stroke=\"";
@@ -176,12 +168,11 @@ public:
             }
         }
         out += "</g>\n";
-        if (faces_.empty())
+        if (f_.first.empty())
             out += "<text x=\"" + std::to_string(width / 2) + "\" y=\"" + std::to_string((height - 34) / 2) +
                    "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"16\" "
                    "fill=\"#888888\">nothing touchable in this scene</text>\n";
-        out += "<text x=\"" + std::to_string(static_cast<int>(margin)) + "\" y=\"" +
-               std::to_string(height - 14) +
+        out += "<text x=\"" + std::to_string(static_cast<int>(margin)) + "\" y=\"" + std::to_string(height - 14) +
                "\" font-family=\"sans-serif\" font-size=\"14\" fill=\"#202020\">" + caption + "</text>\n";
         out += "</svg>\n";
         ok &= std::fwrite(out.data(), 1, out.size(), f) == out.size();
@@ -190,8 +181,8 @@ public:
 
 private:
     View view_;
-    std::vector<float> xy_;
-    std::vector<Face> faces_;
+    ProjectedFaces f_;
+    std::vector<std::uint32_t> rgb_;
     std::size_t undrawable_ = 0;
 };
 
