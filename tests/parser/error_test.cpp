@@ -1,0 +1,335 @@
+// Syntax errors: the first one ends the parse with exactly one record, after
+// every event before the offending token and none after it.  Also the stack
+// limit, an input that fails, and reads that follow a failed one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include <zlib.h>
+
+#include "ParseTrace.h"
+#include "reader/InputSource.h"
+
+namespace {
+
+using parsertest::headerTrace;
+using parsertest::join;
+using parsertest::parseInput;
+using parsertest::parseText;
+using parsertest::ParseRun;
+
+// Every failed parse ends this way: the builder drops the scene, and the
+// error hook puts the scanner back to no list.
+const char* const kFailTail = "destroy; list 0";
+
+struct ErrorCase {
+    const char* name;
+    std::string text; // the whole input
+    std::string trace;
+    int line;
+    const char* message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+std::string withHeader(const std::string& body) { return std::string(parsertest::kHeader) + body; }
+
+std::string headerThen(const std::string& events) { return join({headerTrace(), events, kFailTail}); }
+
+class SyntaxError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(SyntaxError, StopsAtTheOffendingTokenWithOneRecord) {
+    const ErrorCase& c = GetParam();
+    ParseRun run = parseText(c.text);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.trace, c.trace);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0].kind, hps_VET_SyntaxError);
+    EXPECT_EQ(run.errors[0].line, c.line);
+    EXPECT_EQ(run.errors[0].message, c.message);
+}
+
+const ErrorCase kErrorCases[] = {
+    // The end of input as the first token; its text is empty.
+    {"EmptyFile", "", join({"list -1", kFailTail}), 1, ""},
+    // Without a leading gap there is no header: the first character comes
+    // back as itself.
+    {"MissingHeader", "Transform { }\n", join({"list -1", kFailTail}), 1, "T"},
+    {"StrayTokenMidFile",
+     withHeader("Transform { translation 1 2 3 }\nGroup { foo }\nTransform { }\nGroup { }\n"),
+     headerThen("beginNode Transform; beginField translation; value \"1 2 3\"; "
+                "endField translation; endNode Transform; beginNode Group"),
+     3, "foo"},
+    {"StrayCharacter", withHeader("Group { }\n\n;\nGroup { }\n"),
+     headerThen("beginNode Group; endNode Group"), 4, ";"},
+    {"EndOfInputInsideNode", withHeader("Transform {\n children [\n  Group {"),
+     headerThen("beginNode Transform; beginField children; list TC_MFNode; beginNode Group"), 4,
+     ""},
+    {"EndOfInputInsideList",
+     withHeader("Shape { geometry IndexedFaceSet { coordIndex [ 0 1"),
+     headerThen("beginNode Shape; beginNode IndexedFaceSet; beginField coordIndex; "
+                "list TC_MFInt32; value \"0\"; value \"1\""),
+     2, ""},
+    {"EndOfInputAfterFieldName", withHeader("Transform { translation"),
+     headerThen("beginNode Transform; beginField translation"), 2, ""},
+    // A node type out of place is refused before its beginNode.
+    {"FieldOnlyNodeAsStatement", withHeader("Group { }\nBox { }"),
+     headerThen("beginNode Group; endNode Group"), 3, "Box"},
+    {"StatementAsGeometry", withHeader("Shape { geometry Transform { } }"),
+     headerThen("beginNode Shape"), 2, "Transform"},
+    {"FieldNameInWrongCase", withHeader("Transform { Children [ ] }"),
+     headerThen("beginNode Transform"), 2, "Children"},
+    {"FieldOfAnotherNode", withHeader("Group { translation 1 2 3 }"),
+     headerThen("beginNode Group"), 2, "translation"},
+    {"ColorWithEmptyBody", withHeader("Shape { geometry IndexedFaceSet { color Color { } } }"),
+     headerThen("beginNode Shape; beginNode IndexedFaceSet; beginField color; beginNode Color"),
+     2, "}"},
+    // Coordinate's beginNode waits for the token after its brace, so a stray
+    // token there comes before it.
+    {"StrayTokenOpensNoCoordinate", withHeader("Coordinate { foo }"), headerThen(""), 2, "foo"},
+    {"ThreeNumbersForARotation", withHeader("Transform { rotation 0 1 0 }"),
+     headerThen("beginNode Transform; beginField rotation"), 2, "0 1 0"},
+    {"ExtraCloseBrace", withHeader("Group { } }"), headerThen("beginNode Group; endNode Group"),
+     2, "}"},
+    {"ListInsideList", withHeader("Group { children [ [ ] ] }"),
+     headerThen("beginNode Group; beginField children; list TC_MFNode"), 2, "["},
+    {"ScriptFieldOutsideScript", withHeader("Group { directOutput TRUE }"),
+     headerThen("beginNode Group"), 2, "directOutput"},
+    {"Identifier", withHeader("transform { }"), headerThen(""), 2, "transform"},
+    {"DefWithoutName", withHeader("DEF { }"), headerThen("def"), 2, "{"},
+    // The line is that of the offending token, after a string spanning lines.
+    {"LineAfterMultiLineString", withHeader("WorldInfo { info [ \"a\nb\nc\" ] }\nbad"),
+     headerThen("beginNode WorldInfo; list TC_MFString; list 0; endNode WorldInfo"), 5, "bad"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SyntaxError, ::testing::ValuesIn(kErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ stack limit
+
+// Nesting deepens the stack by a fixed number of states per level: one level
+// of "Group { children [" leaves Group, "{", the beginNode action, the field
+// list, children, the beginField action, "[", the list switch and the empty
+// statement list on it, nine states.  Below the first level lie the start
+// state, the header, the header action and the statement list.  227 levels
+// hold 4 + 9 * 227 = 2047 states; one more token on top reaches the limit of
+// 2048, and a second one goes past it.
+constexpr int kStatesBelow = 4;
+constexpr int kStatesPerLevel = 9;
+constexpr int kStackLimit = 2048;
+constexpr int kLevels = (kStackLimit - kStatesBelow) / kStatesPerLevel;
+static_assert(kStatesBelow + kStatesPerLevel * kLevels == kStackLimit - 1, "fits exactly");
+
+// Level i stands on line i + 1; the innermost text on line levels + 2.
+std::string nested(int levels, const std::string& innermost) {
+    std::string text(parsertest::kHeader);
+    for (int i = 0; i < levels; ++i) text += "Group { children [\n";
+    text += innermost + "\n";
+    for (int i = 0; i < levels; ++i) text += "] }\n";
+    return text;
+}
+
+std::string openedLevels(int levels) {
+    std::string trace;
+    for (int i = 0; i < levels; ++i)
+        trace += "; beginNode Group; beginField children; list TC_MFNode";
+    return trace;
+}
+
+struct DepthCase {
+    const char* name;
+    int levels;
+    const char* innermost;
+    bool fits;
+};
+
+void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
+
+class StackLimit : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(StackLimit, OverflowIsASyntaxError) {
+    const DepthCase& c = GetParam();
+    ParseRun run = parseText(nested(c.levels, c.innermost));
+    if (c.fits) {
+        EXPECT_EQ(run.result, 0);
+        EXPECT_TRUE(run.errors.empty()) << run.errors.front().message;
+        return;
+    }
+    // The push past the limit is always the "{" of the group below level
+    // kLevels (on line kLevels + 2), before its beginNode; one record, like
+    // any syntax error, and no event after it.
+    EXPECT_EQ(run.result, 1);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0].kind, hps_VET_SyntaxError);
+    EXPECT_EQ(run.errors[0].message, "{");
+    EXPECT_EQ(run.errors[0].line, kLevels + 2);
+    EXPECT_TRUE(run.trace == headerTrace() + openedLevels(kLevels) + "; " + kFailTail)
+        << "the trace holds other events than the " << kLevels << " opened levels";
+}
+
+const DepthCase kDepthCases[] = {
+    // 2047 states, then "]" on top: exactly the limit.
+    {"EmptyListAtTheLimit", kLevels, "", true},
+    // 2047, then NULL (reduced in place), then "]": the limit again.
+    {"NodeReferenceAtTheLimit", kLevels, "NULL", true},
+    // 2047, Group, then "{": one past the limit.
+    {"GroupOnePastTheLimit", kLevels, "Group { }", false},
+    // One more level: the same push, one level out.
+    {"OneLevelMore", kLevels + 1, "", false},
+    {"FarTooDeep", kLevels * 3, "", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, StackLimit, ::testing::ValuesIn(kDepthCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A long run of nodes, fields and values does not deepen the stack.
+TEST(StackLimit, LongListsDoNotDeepenTheStack) {
+    std::string body = "Group { children [\n";
+    for (int i = 0; i < 5000; ++i) body += "Transform { translation 1 2 3 scale 1 1 1 }\n";
+    body += "] }\nShape { geometry IndexedFaceSet { coordIndex [";
+    for (int i = 0; i < 20000; ++i) body += " 0 1 2 -1";
+    body += " ] } }\n";
+    ParseRun run = parsertest::parseBody(body);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_TRUE(run.errors.empty());
+}
+
+// ---------------------------------------------------- reads in a row
+
+struct FailedFirst {
+    const char* name;
+    std::string text;
+};
+
+void PrintTo(const FailedFirst& c, std::ostream* os) { *os << c.name; }
+
+class ReadAfterFailure : public ::testing::TestWithParam<FailedFirst> {};
+
+// Whatever state a failed read leaves behind (a list open, a DEF pending,
+// deep nesting, a later line), the next read starts under the header rule, at
+// line 1, with an empty stack.
+TEST_P(ReadAfterFailure, StartsAfresh) {
+    ParseRun first = parseText(GetParam().text);
+    EXPECT_EQ(first.result, 1);
+    EXPECT_EQ(first.errors.size(), 1u);
+
+    ParseRun second = parseText(withHeader("Group { children [ Shape { } ] }\n"));
+    EXPECT_EQ(second.result, 0);
+    EXPECT_TRUE(second.errors.empty());
+    EXPECT_EQ(second.trace,
+              join({headerTrace(), "beginNode Group; beginField children; list TC_MFNode; "
+                                   "beginNode Shape; endNode Shape; list 0; endField children; "
+                                   "endNode Group"}));
+
+    ParseRun third = parseText(withHeader("Group { }\nbad\n"));
+    EXPECT_EQ(third.result, 1);
+    ASSERT_EQ(third.errors.size(), 1u);
+    EXPECT_EQ(third.errors[0].line, 3);
+    EXPECT_EQ(third.errors[0].message, "bad");
+}
+
+const FailedFirst kFailedFirst[] = {
+    {"InsideAnIntList",
+     "#VRML V2.0 utf8\n\n\nTransform { children [ DEF a Shape { geometry IndexedFaceSet {\n"
+     "coordIndex [ 0 1 x"},
+    {"InsideAVec3List", "#VRML V2.0 utf8\nCoordinate { point [ 1 2 3, 4 5"},
+    {"InsideAStringList", "#VRML V2.0 utf8\nWorldInfo { info [ \"a\" \"b"},
+    {"DefPending", "#VRML V2.0 utf8\nGroup { children DEF a"},
+    {"InsideASkippedScript", "#VRML V2.0 utf8\nGroup { children Script { url [ \"a\""},
+    {"StackOverflow", nested(kLevels + 1, "")},
+    {"EmptyFile", ""},
+    {"MissingHeader", "Group { }"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReadAfterFailure, ::testing::ValuesIn(kFailedFirst),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ----------------------------------------------------- a failed input
+
+// An input that fails is never accepted: its reason becomes the record's
+// message, whether the parse stopped on a token or reached the end.
+
+std::string gzip(const std::string& text) {
+    z_stream zs{};
+    EXPECT_EQ(deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
+                           Z_DEFAULT_STRATEGY),
+              Z_OK);
+    std::string out(deflateBound(&zs, text.size()), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs.avail_in = static_cast<uInt>(text.size());
+    zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    zs.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+const std::string kWholeScene = withHeader("Group { children Shape { } }\n");
+const std::string kWholeSceneTrace =
+    join({headerTrace(), "beginNode Group; beginField children; beginNode Shape; "
+                         "endNode Shape; endField children; endNode Group"});
+
+TEST(FailedInput, IntactCompressedSceneIsAccepted) {
+    const std::string data = gzip(kWholeScene);
+    hpsvrml::InputSource input(data.data(), data.size());
+    ParseRun run = parseInput(input);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_TRUE(run.errors.empty());
+    EXPECT_EQ(run.trace, kWholeSceneTrace);
+}
+
+// The whole text arrives and parses, but the trailer's checksum is wrong:
+// the scene is refused when the end is reached.
+TEST(FailedInput, DamageFoundAtTheEndRefusesTheScene) {
+    std::string data = gzip(kWholeScene);
+    data[data.size() - 8] ^= 0x55; // the CRC of the trailer
+    hpsvrml::InputSource input(data.data(), data.size());
+    ParseRun run = parseInput(input);
+    ASSERT_TRUE(input.failed());
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.trace, join({kWholeSceneTrace, kFailTail}));
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0].kind, hps_VET_SyntaxError);
+    EXPECT_EQ(run.errors[0].message, input.failureMessage());
+    EXPECT_EQ(run.errors[0].line, 3);
+}
+
+// Cut in the middle: the parse meets the end inside a node, and the record
+// says why the input ended rather than naming no token.
+TEST(FailedInput, CutInputNamesTheFailure) {
+    const std::string data = gzip(kWholeScene + "Transform { translation 1 2 3 }\n");
+    const std::string cut = data.substr(0, data.size() - 12);
+    hpsvrml::InputSource input(cut.data(), cut.size());
+    ParseRun run = parseInput(input);
+    ASSERT_TRUE(input.failed());
+    EXPECT_EQ(run.result, 1);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0].kind, hps_VET_SyntaxError);
+    EXPECT_EQ(run.errors[0].message, input.failureMessage());
+    EXPECT_NE(run.errors[0].message, "");
+}
+
+// A stream that cannot be read at all (a directory opened as a file).
+TEST(FailedInput, UnreadableStreamNamesTheFailure) {
+    std::FILE* dir = std::fopen(HPS_TEST_DATA_DIR, "r");
+    ASSERT_NE(dir, nullptr);
+    ParseRun run;
+    std::string reason;
+    {
+        hpsvrml::InputSource input(dir);
+        run = parseInput(input);
+        ASSERT_TRUE(input.failed());
+        reason = input.failureMessage();
+    }
+    std::fclose(dir);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.trace, join({"list -1", kFailTail}));
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0].kind, hps_VET_SyntaxError);
+    EXPECT_EQ(run.errors[0].line, 1);
+    EXPECT_EQ(run.errors[0].message, reason);
+}
+
+} // namespace
