@@ -39,10 +39,14 @@ char gStringBuffer[4096];
 ListSwitchObserver gListObserver = nullptr;
 
 // The input's failure, when there is one, explains the end of the read better
-// than whatever token the parser stopped on.
+// than whatever token the parser stopped on.  Damage in compressed input may
+// first show as odd text, before the stream's check fails, so the rest of the
+// stream is checked before the token is blamed.
 const char* failureText() {
     InputSource* input = scannerInput();
-    return input && input->failed() ? input->failureMessage() : nullptr;
+    if (!input) return nullptr;
+    input->checkRest();
+    return input->failed() ? input->failureMessage() : nullptr;
 }
 
 } // namespace
