@@ -1,5 +1,5 @@
 // Helpers for the gzip tests: make gzip members with zlib, generate large
-// VRML text, write temporary files, and drain an InputSource.
+// VRML text and write temporary files.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +10,6 @@
 #include <string>
 
 #include <zlib.h>
-
-#include "reader/InputSource.h"
 
 namespace gziptest {
 
@@ -59,21 +57,6 @@ inline std::string writeTemp(const std::string& name, const std::string& bytes) 
     const std::string path = ::testing::TempDir() + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
-}
-
-// Everything the source yields, pulled `block` bytes at a time.
-inline std::string drain(hpsvrml::InputSource& in, std::size_t block) {
-    std::string out;
-    std::string buf(block, '\0');
-    for (;;) {
-        const std::size_t n = in.read(&buf[0], block);
-        if (n == 0) break;
-        EXPECT_LE(n, block);
-        out.append(buf, 0, n);
-    }
-    // The end stays the end.
-    EXPECT_EQ(in.read(&buf[0], block), 0u);
-    return out;
 }
 
 } // namespace gziptest

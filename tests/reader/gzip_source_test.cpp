@@ -14,9 +14,23 @@
 
 namespace {
 
-using gziptest::drain;
 using gziptest::gzipMember;
 using hpsvrml::InputSource;
+
+// Everything the source yields, pulled `block` bytes at a time.
+std::string drain(InputSource& in, std::size_t block) {
+    std::string out;
+    std::string buf(block, '\0');
+    for (;;) {
+        const std::size_t n = in.read(&buf[0], block);
+        if (n == 0) break;
+        EXPECT_LE(n, block);
+        out.append(buf, 0, n);
+    }
+    // The end stays the end.
+    EXPECT_EQ(in.read(&buf[0], block), 0u);
+    return out;
+}
 
 const char* const kSmallScene =
     "#VRML V2.0 utf8\r\n"
