@@ -109,16 +109,22 @@ std::string summarize(const hpsNode* node) {
     return os.str();
 }
 
-std::string describeMesh(const hpsTriPolyMesh& mesh) {
+std::string describeVertices(const hpsTriPolyMesh& mesh) {
     std::ostringstream os;
     for (int i = 0; i < mesh.getNumVertices(); ++i) {
         const hpsVertex* v = mesh.getVertex(i);
-        os << (i ? " " : "") << "v" << v->getId() << "=(" << static_cast<const hpsPoint&>(*v) << ")";
+        os << (i ? " " : "") << v->getId() << "=(" << static_cast<const hpsPoint&>(*v) << ")";
     }
+    return os.str();
+}
+
+std::string describeTriangles(const hpsTriPolyMesh& mesh) {
+    std::ostringstream os;
+    hpsAssignUniqueId(hpsNormalPolyProperty::s_Id);
     const int normalKind = hpsNormalPolyProperty::s_Id;
     for (int i = 0; i < mesh.getNumTriPolys(); ++i) {
         const hpsTriPoly* t = mesh.getTriPoly(i);
-        os << "; " << t->getVertex(0)->getId() << " " << t->getVertex(1)->getId() << " "
+        os << (i ? "; " : "") << t->getVertex(0)->getId() << " " << t->getVertex(1)->getId() << " "
            << t->getVertex(2)->getId();
         const hpsPolyPropertyContainer& props = t->getPropertyContainer();
         const hpsPolyProperty* poly = props.getPropertyPoly(normalKind);

@@ -23,10 +23,12 @@ namespace hpsbuildertest {
 
 std::string summarize(const hpsNode* node);
 
-// One line per triangle of the mesh, "; "-separated: "a b c" (vertex ids),
-// then " P(n)" for a triangle normal or " V(n1|n2|n3)" for corner normals,
-// '-' for a corner without one.  Vertices come first: "v0=(x y z) ...".
-std::string describeMesh(const hpsTriPolyMesh& mesh);
+// The triangles of a mesh, "; "-separated: "a b c" (vertex ids), then
+// " P(n)" for a triangle normal and " V(n1|n2|n3)" for corner normals, '-'
+// for a corner without one.
+std::string describeTriangles(const hpsTriPolyMesh& mesh);
+// The vertices in creation order: "id=(x y z)", blank-separated.
+std::string describeVertices(const hpsTriPolyMesh& mesh);
 
 // The error list as "Kind@line:message; ..." (the list is left as it was).
 std::string describeErrors();
