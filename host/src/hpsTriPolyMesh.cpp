@@ -14,8 +14,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
+#include <atomic>
 #include <new>
+#include <thread>
 
 using hpsvrml::host::BlockArray;
 
@@ -48,16 +49,20 @@ const bool normalKindReady = (hpsAssignUniqueId(hpsNormalPolyProperty::s_Id), tr
 #if HPS_POOL_PROPERTIES
 // Fixed-size slots carved from large blocks, recycled through a free list.
 // Blocks are kept for the life of the process (they stay reachable from
-// `blocks`), so a property may safely be deleted at any time, even during
-// static destruction.  Under AddressSanitizer the pool is left out and every
-// property is an ordinary allocation, so use-after-free and leaks stay visible.
+// `blocks_`), and the pool itself is constant-initialised and never
+// destroyed, so a property may be deleted at any time, even from another
+// library's static destructor.  Under AddressSanitizer the pool is left out
+// and every property is an ordinary allocation, so use-after-free and leaks
+// stay visible.
 class PropertyPool {
 public:
     static constexpr std::size_t kSlot = sizeof(hpsNormalPolyProperty);
     static constexpr std::size_t kSlotsPerBlock = 4096;
 
+    constexpr PropertyPool() = default;
+
     void* take() {
-        std::lock_guard<std::mutex> hold(lock_);
+        Hold hold(busy_);
         if (free_) {
             FreeSlot* slot = free_;
             free_ = slot->next;
@@ -74,7 +79,7 @@ public:
     }
 
     void give(void* p) {
-        std::lock_guard<std::mutex> hold(lock_);
+        Hold hold(busy_);
         free_ = ::new (p) FreeSlot{free_};
     }
 
@@ -89,20 +94,31 @@ private:
         Block* previous;
         Slot slots[kSlotsPerBlock];
     };
+    // A spin lock: each hold is a few instructions, far shorter than a
+    // sleep, and an uncontended one costs a single atomic exchange (a mutex
+    // costs two calls into the thread library per property).
+    class Hold {
+    public:
+        explicit Hold(std::atomic<bool>& busy) : busy_(busy) {
+            while (busy_.exchange(true, std::memory_order_acquire))
+                while (busy_.load(std::memory_order_relaxed)) std::this_thread::yield();
+        }
+        ~Hold() { busy_.store(false, std::memory_order_release); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
 
-    std::mutex lock_;
+    private:
+        std::atomic<bool>& busy_;
+    };
+
+    std::atomic<bool> busy_{false};
     FreeSlot* free_ = nullptr;
     Slot* next_ = nullptr;
     Slot* end_ = nullptr;
     Block* blocks_ = nullptr;
 };
 
-// Never destroyed: properties deleted by other libraries' static destructors
-// must still find it.
-PropertyPool& propertyPool() {
-    static PropertyPool* pool = new PropertyPool;
-    return *pool;
-}
+PropertyPool propertyPool;
 #endif
 
 } // namespace
@@ -110,7 +126,7 @@ PropertyPool& propertyPool() {
 void* hpsNormalPolyProperty::operator new(std::size_t size) {
 #if HPS_POOL_PROPERTIES
     // Classes derived from this one are larger: they go to the heap.
-    if (size == sizeof(hpsNormalPolyProperty)) return propertyPool().take();
+    if (size == sizeof(hpsNormalPolyProperty)) return propertyPool.take();
 #endif
     return ::operator new(size);
 }
@@ -119,7 +135,7 @@ void hpsNormalPolyProperty::operator delete(void* p, std::size_t size) {
     if (!p) return;
 #if HPS_POOL_PROPERTIES
     if (size == sizeof(hpsNormalPolyProperty)) {
-        propertyPool().give(p);
+        propertyPool.give(p);
         return;
     }
 #endif
@@ -255,14 +271,17 @@ struct Box {
     double lo[3], hi[3];
 };
 
-Box triangleBox(const hpsTriPoly& t) {
-    Box b;
-    for (int a = 0; a < 3; ++a) {
-        const double v0 = (*t.getVertex(0))[a], v1 = (*t.getVertex(1))[a], v2 = (*t.getVertex(2))[a];
-        b.lo[a] = std::min(v0, std::min(v1, v2));
-        b.hi[a] = std::max(v0, std::max(v1, v2));
-    }
-    return b;
+// Like fmin and fmax (a coordinate that is not a number is passed over, so
+// one such corner does not hide the others), but inline.
+inline double lower(double a, double b) { return (b < a || a != a) ? b : a; }
+inline double upper(double a, double b) { return (b > a || a != a) ? b : a; }
+
+inline Box triangleBox(const hpsTriPoly& t) {
+    const hpsVertex& p = *t.getVertex(0);
+    const hpsVertex& q = *t.getVertex(1);
+    const hpsVertex& r = *t.getVertex(2);
+    return Box{{lower(p.x, lower(q.x, r.x)), lower(p.y, lower(q.y, r.y)), lower(p.z, lower(q.z, r.z))},
+               {upper(p.x, upper(q.x, r.x)), upper(p.y, upper(q.y, r.y)), upper(p.z, upper(q.z, r.z))}};
 }
 
 bool boxesMeet(const Box& a, const double lo[3], const double hi[3]) {
@@ -281,7 +300,7 @@ struct hpsTriPolyMesh::Storage {
     // directly; the first id that breaks this fills `ids`.
     bool sparseIds = false;
     IdTable ids;
-    int nextAutoId = 0; // used once ids are sparse
+    int nextAutoId = 0; // lower bound of the next automatic id, once sparse
 
     // Spatial partition: bounds and a uniform grid of cells, each listing the
     // triangles whose bounding boxes overlap it (compressed rows: the
@@ -290,7 +309,7 @@ struct hpsTriPolyMesh::Storage {
     bool hasBounds = false;
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     int cells[3] = {1, 1, 1};
-    double cellSize = 1.0;
+    double cellSize = 1.0, inverseCellSize = 1.0;
     std::vector<std::uint32_t> cellStart;
     std::vector<std::uint32_t> cellTriangles;
 
@@ -312,7 +331,7 @@ struct hpsTriPolyMesh::Storage {
     }
 
     int cellOf(double v, int axis) const {
-        const double u = (v - lo[axis]) / cellSize;
+        const double u = (v - lo[axis]) * inverseCellSize;
         if (!(u > 0.0)) return 0; // below, or not a number
         const double last = cells[axis] - 1;
         return u >= last ? cells[axis] - 1 : static_cast<int>(u);
@@ -335,38 +354,44 @@ void hpsTriPolyMesh::Storage::build() {
     const std::size_t count = triangles.size();
 
     // Bounds of the vertices that triangles use; coordinates that are not
-    // finite numbers are left out.
+    // finite numbers are left out.  Kept in locals: the loop is hot.
     double sumExtent = 0.0;
-    for (int a = 0; a < 3; ++a) {
-        lo[a] = HUGE_VAL;
-        hi[a] = -HUGE_VAL;
-    }
+    double l[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, h[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     triangles.forEach([&](const hpsTriPoly& t) {
-        for (int c = 0; c < 3; ++c) {
-            const hpsVertex& v = *t.getVertex(c);
-            for (int a = 0; a < 3; ++a) {
-                const double x = v[a];
-                if (!std::isfinite(x)) continue;
-                lo[a] = std::min(lo[a], x);
-                hi[a] = std::max(hi[a], x);
+        const Box b = triangleBox(t);
+        for (int a = 0; a < 3; ++a) {
+            if (std::isfinite(b.lo[a]) && std::isfinite(b.hi[a])) {
+                l[a] = std::min(l[a], b.lo[a]);
+                h[a] = std::max(h[a], b.hi[a]);
+            } else {
+                for (int c = 0; c < 3; ++c) {
+                    const double x = (*t.getVertex(c))[a];
+                    if (!std::isfinite(x)) continue;
+                    l[a] = std::min(l[a], x);
+                    h[a] = std::max(h[a], x);
+                }
             }
         }
-        const Box b = triangleBox(t);
         const double e = std::max(b.hi[0] - b.lo[0], std::max(b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]));
         if (std::isfinite(e)) sumExtent += e;
     });
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = l[a];
+        hi[a] = h[a];
+    }
     if (count == 0 || !(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) {
         for (int a = 0; a < 3; ++a) lo[a] = hi[a] = 0.0;
         cells[0] = cells[1] = cells[2] = 1;
-        cellSize = 1.0;
+        cellSize = inverseCellSize = 1.0;
         partitioned = true;
         return;
     }
     hasBounds = true;
 
     // Cell size: about one cell per triangle over the axes the mesh spans
-    // (a flat mesh gets a flat grid), never smaller than the mean triangle,
-    // so a triangle meets only a few cells.
+    // (a flat mesh gets a flat grid), and at least twice the mean triangle,
+    // so a typical triangle meets one or two cells along each axis: about
+    // 9 bytes of cell lists per triangle on a regular surface mesh.
     double extent[3], volume = 1.0, largest = 0.0;
     for (int a = 0; a < 3; ++a) {
         extent[a] = hi[a] - lo[a];
@@ -381,44 +406,11 @@ void hpsTriPolyMesh::Storage::build() {
     double size = largest;
     if (largest > 0.0 && spanned > 0) {
         size = std::pow(volume / static_cast<double>(count), 1.0 / spanned);
-        size = std::max(size, sumExtent / static_cast<double>(count));
+        size = std::max(size, 2.0 * sumExtent / static_cast<double>(count));
         size = std::max(size, largest / 1024.0);
     }
     if (!(size > 0.0) || !std::isfinite(size)) size = 1.0;
 
-    // Count the cell entries; while a few large triangles would make the
-    // lists grow far beyond the triangle count, coarsen the grid.
-    const std::size_t budget = std::min<std::size_t>(8 * count + 64, 0xFFFFFFF0u);
-    std::size_t entries = 0;
-    for (;;) {
-        cellSize = size;
-        std::size_t total = 1;
-        for (int a = 0; a < 3; ++a) {
-            // At most 1024 cells along an axis; one when the quotient is
-            // not a number (infinite extents).
-            const double q = extent[a] / size;
-            cells[a] = q >= 1023.0 ? 1024 : (q >= 0.0 ? static_cast<int>(q) + 1 : 1);
-            total *= static_cast<std::size_t>(cells[a]);
-        }
-        entries = 0;
-        if (total <= 2 * count + 8) {
-            triangles.forEach([&](const hpsTriPoly& t) {
-                const Box b = triangleBox(t);
-                std::size_t n = 1;
-                for (int a = 0; a < 3; ++a)
-                    n *= static_cast<std::size_t>(cellOf(b.hi[a], a) - cellOf(b.lo[a], a) + 1);
-                entries += n;
-            });
-            if (entries <= budget) break;
-        }
-        size *= 2.0;
-    }
-
-    // Compressed rows in two passes: counts, then the triangle indices.
-    const std::size_t total = static_cast<std::size_t>(cells[0]) * static_cast<std::size_t>(cells[1]) *
-                              static_cast<std::size_t>(cells[2]);
-    cellStart.assign(total + 1, 0);
-    std::vector<std::uint32_t>& start = cellStart;
     auto eachCell = [&](const hpsTriPoly& t, auto&& visit) {
         const Box b = triangleBox(t);
         const int i0 = cellOf(b.lo[0], 0), i1 = cellOf(b.hi[0], 0);
@@ -428,15 +420,46 @@ void hpsTriPolyMesh::Storage::build() {
             for (int j = j0; j <= j1; ++j)
                 for (int i = i0; i <= i1; ++i) visit(cellIndex(i, j, k));
     };
-    triangles.forEach([&](const hpsTriPoly& t) { eachCell(t, [&](std::size_t c) { ++start[c + 1]; }); });
-    for (std::size_t c = 0; c < total; ++c) start[c + 1] += start[c];
+
+    // Count the entries of each cell (into cellStart[c + 1]).  While a few
+    // large triangles would make the lists grow far beyond the triangle
+    // count, coarsen the grid and count again.
+    const std::size_t budget = std::min<std::size_t>(8 * count + 64, 0xFFFFFFF0u);
+    std::size_t entries = 0, total = 1;
+    for (;; size *= 2.0) {
+        cellSize = size;
+        inverseCellSize = 1.0 / size;
+        total = 1;
+        for (int a = 0; a < 3; ++a) {
+            // At most 1024 cells along an axis; one when the quotient is
+            // not a number (infinite extents).
+            const double q = extent[a] / size;
+            cells[a] = q >= 1023.0 ? 1024 : (q >= 0.0 ? static_cast<int>(q) + 1 : 1);
+            total *= static_cast<std::size_t>(cells[a]);
+        }
+        if (total > count + 8) continue;
+        cellStart.assign(total + 1, 0);
+        entries = 0;
+        triangles.forEach([&](const hpsTriPoly& t) {
+            eachCell(t, [&](std::size_t c) {
+                ++cellStart[c + 1];
+                ++entries;
+            });
+        });
+        if (entries <= budget) break;
+    }
+
+    // Compressed rows: prefix sums give each cell's first entry; filling
+    // moves every start to the next cell's, and one shift puts them back.
+    for (std::size_t c = 0; c < total; ++c) cellStart[c + 1] += cellStart[c];
     cellTriangles.resize(entries);
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
     std::uint32_t index = 0;
     triangles.forEach([&](const hpsTriPoly& t) {
-        eachCell(t, [&](std::size_t c) { cellTriangles[fill[c]++] = index; });
+        eachCell(t, [&](std::size_t c) { cellTriangles[cellStart[c]++] = index; });
         ++index;
     });
+    for (std::size_t c = total; c > 0; --c) cellStart[c] = cellStart[c - 1];
+    cellStart[0] = 0;
     partitioned = true;
 }
 
@@ -467,6 +490,7 @@ hpsTriPolyMesh::hpsTriPolyMesh(const hpsTriPolyMesh& other)
         s_->cells[a] = from.cells[a];
     }
     s_->cellSize = from.cellSize;
+    s_->inverseCellSize = from.inverseCellSize;
     s_->cellStart = from.cellStart;
     s_->cellTriangles = from.cellTriangles;
 }
@@ -482,6 +506,10 @@ hpsVertex* hpsTriPolyMesh::createVertex(hpsPoint point, int id) {
             if (!s.sparseIds) {
                 id = static_cast<int>(n);
             } else {
+                // The creation index when it is free, else the next free id
+                // above it; the counter only grows, so the skipping is
+                // amortised over all calls.
+                s.nextAutoId = std::max(s.nextAutoId, static_cast<int>(n));
                 while (s.nextAutoId < kAutoId && s.ids.find(s.nextAutoId) >= 0) ++s.nextAutoId;
                 if (s.nextAutoId == kAutoId) return nullptr;
                 id = s.nextAutoId++;

@@ -1,0 +1,63 @@
+// Replacement global operator new and delete that count allocations and live
+// bytes.  Each block carries a small header with its size; the library's own
+// calls to operator new land here too, since the executable's definition
+// takes precedence over the standard library's.
+#include "AllocationCounter.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kHeader = 16; // keeps the default 16-byte alignment
+
+hostcount::Totals counts;
+
+void* allocate(std::size_t size) {
+    void* raw = std::malloc(size + kHeader);
+    if (!raw) throw std::bad_alloc();
+    *static_cast<std::size_t*>(raw) = size;
+    ++counts.allocations;
+    counts.liveBytes += size;
+    if (counts.liveBytes > counts.peakBytes) counts.peakBytes = counts.liveBytes;
+    return static_cast<char*>(raw) + kHeader;
+}
+
+void release(void* p) {
+    if (!p) return;
+    void* raw = static_cast<char*>(p) - kHeader;
+    const std::size_t size = *static_cast<std::size_t*>(raw);
+    // Blocks made before a reset may be freed after it.
+    counts.liveBytes = counts.liveBytes >= size ? counts.liveBytes - size : 0;
+    std::free(raw);
+}
+
+} // namespace
+
+namespace hostcount {
+Totals totals() { return counts; }
+void reset() { counts = Totals{}; }
+} // namespace hostcount
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }

@@ -1,0 +1,533 @@
+// Triangle meshes as the reader builds them and the writer walks them: vertex
+// ids, triangles with bad ids, creation order and stable addresses, property
+// ownership, deep copies, the spatial partition, and the cost of a large mesh
+// in heap blocks and bytes.
+#include <hpsHAPTOS.h>
+
+#include "AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kAuto = hpsTriPolyMesh::kAutoId;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooledProperties = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooledProperties = false;
+#else
+constexpr bool kPooledProperties = true;
+#endif
+#else
+constexpr bool kPooledProperties = true;
+#endif
+
+// A flat grid of n x n points, two triangles per square.
+void buildGrid(hpsTriPolyMesh& mesh, int n, double z = 0.0) {
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) mesh.createVertex(hpsPoint(i, j, z), kAuto);
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int a = j * n + i, b = a + 1, c = a + n, d = c + 1;
+            mesh.createTriPoly(a, b, d, kAuto);
+            mesh.createTriPoly(a, d, c, kAuto);
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Vertex ids
+
+TEST(MeshIds, AutoIdsNumberVerticesInCreationOrder) {
+    hpsTriPolyMesh mesh;
+    for (int i = 0; i < 100; ++i) {
+        hpsVertex* v = mesh.createVertex(hpsPoint(i, 2 * i, 3 * i), kAuto);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->getId(), i);
+    }
+    ASSERT_EQ(mesh.getNumVertices(), 100);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(mesh.getVertex(i)->getId(), i);
+        EXPECT_EQ(*mesh.getVertex(i), hpsPoint(i, 2 * i, 3 * i));
+        EXPECT_EQ(mesh.findVertex(i), mesh.getVertex(i));
+    }
+    EXPECT_EQ(mesh.getVertex(100), nullptr);
+    EXPECT_EQ(mesh.getVertex(-1), nullptr);
+    EXPECT_EQ(mesh.findVertex(100), nullptr);
+}
+
+TEST(MeshIds, ExplicitIdsAreKeptAndMustBeFree) {
+    hpsTriPolyMesh mesh;
+    EXPECT_NE(mesh.createVertex(hpsPoint(), 0), nullptr);
+    EXPECT_NE(mesh.createVertex(hpsPoint(), 1), nullptr);
+    EXPECT_EQ(mesh.createVertex(hpsPoint(), 0), nullptr); // taken while dense
+    hpsVertex* far = mesh.createVertex(hpsPoint(7, 7, 7), 1000);
+    ASSERT_NE(far, nullptr);
+    hpsVertex* negative = mesh.createVertex(hpsPoint(-1, -1, -1), -5);
+    ASSERT_NE(negative, nullptr);
+    EXPECT_EQ(mesh.createVertex(hpsPoint(), 1000), nullptr); // taken while sparse
+    EXPECT_EQ(mesh.createVertex(hpsPoint(), 1), nullptr);
+    EXPECT_EQ(mesh.getNumVertices(), 4);
+    EXPECT_EQ(mesh.findVertex(1000), far);
+    EXPECT_EQ(mesh.findVertex(-5), negative);
+    EXPECT_EQ(mesh.findVertex(2), nullptr);
+    // Creation order is kept whatever the ids.
+    EXPECT_EQ(mesh.getVertex(2), far);
+    EXPECT_EQ(mesh.getVertex(3), negative);
+}
+
+TEST(MeshIds, AutoIdsSkipIdsAlreadyTaken) {
+    hpsTriPolyMesh mesh;
+    mesh.createVertex(hpsPoint(), kAuto);              // 0
+    mesh.createVertex(hpsPoint(), 3);                  // explicit
+    EXPECT_EQ(mesh.createVertex(hpsPoint(), kAuto)->getId(), 2);
+    EXPECT_EQ(mesh.createVertex(hpsPoint(), kAuto)->getId(), 4); // 3 is taken
+    EXPECT_EQ(mesh.createVertex(hpsPoint(), kAuto)->getId(), 5);
+    for (int id : {0, 2, 3, 4, 5}) EXPECT_NE(mesh.findVertex(id), nullptr) << id;
+    EXPECT_EQ(mesh.findVertex(1), nullptr);
+}
+
+TEST(MeshIds, ManySparseIdsAreFound) {
+    hpsTriPolyMesh mesh;
+    for (int i = 0; i < 20000; ++i) ASSERT_NE(mesh.createVertex(hpsPoint(i, 0, 0), i * 7 - 70000), nullptr);
+    for (int i = 0; i < 20000; ++i) {
+        hpsVertex* v = mesh.findVertex(i * 7 - 70000);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->x, i);
+    }
+    EXPECT_EQ(mesh.findVertex(1), nullptr);
+    EXPECT_EQ(mesh.findVertex(INT_MIN), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Triangles
+
+struct BadTriangleRow {
+    const char* name;
+    int v1, v2, v3;
+};
+
+std::ostream& operator<<(std::ostream& os, const BadTriangleRow& r) { return os << r.name; }
+
+class BadTriangleTest : public ::testing::TestWithParam<BadTriangleRow> {};
+
+// Ids come straight from a file's coordIndex, unchecked: any that names no
+// vertex gives no triangle, and nothing is read out of bounds (ASan).
+TEST_P(BadTriangleTest, GivesNullAndMakesNothing) {
+    for (bool sparse : {false, true}) {
+        SCOPED_TRACE(sparse ? "sparse ids" : "dense ids");
+        hpsTriPolyMesh mesh;
+        for (int i = 0; i < 3; ++i) mesh.createVertex(hpsPoint(i, 0, 0), kAuto);
+        if (sparse) mesh.createVertex(hpsPoint(), 50);
+        const BadTriangleRow& r = GetParam();
+        EXPECT_EQ(mesh.createTriPoly(r.v1, r.v2, r.v3, kAuto), nullptr);
+        EXPECT_EQ(mesh.getNumTriPolys(), 0);
+        EXPECT_EQ(mesh.getTriPoly(0), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadTriangleTest,
+                         ::testing::Values(BadTriangleRow{"MinusOne", 0, 1, -1},
+                                           BadTriangleRow{"MostNegative", INT_MIN, 1, 2},
+                                           BadTriangleRow{"OnePastTheEnd", 0, 3, 2},
+                                           BadTriangleRow{"Far", 0, 1, 1 << 30},
+                                           BadTriangleRow{"Largest", INT_MAX, 1, 2},
+                                           BadTriangleRow{"AutoIdAsVertex", 0, kAuto, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Triangles, EnumerateInCreationOrderWithTheirCorners) {
+    hpsTriPolyMesh mesh;
+    for (int i = 0; i < 4; ++i) mesh.createVertex(hpsPoint(i, i, i), kAuto);
+    hpsTriPoly* a = mesh.createTriPoly(0, 1, 2, kAuto);
+    EXPECT_EQ(mesh.createTriPoly(0, 9, 2, kAuto), nullptr);
+    hpsTriPoly* b = mesh.createTriPoly(3, 2, 1, 77);
+    hpsTriPoly* c = mesh.createTriPoly(1, 1, 1, kAuto); // degenerate, still made
+    ASSERT_EQ(mesh.getNumTriPolys(), 3);
+    EXPECT_EQ(mesh.getTriPoly(0), a);
+    EXPECT_EQ(mesh.getTriPoly(1), b);
+    EXPECT_EQ(mesh.getTriPoly(2), c);
+    EXPECT_EQ(a->getId(), 0);
+    EXPECT_EQ(b->getId(), 77);
+    EXPECT_EQ(c->getId(), 2);
+    EXPECT_EQ(b->getVertex(0), mesh.findVertex(3));
+    EXPECT_EQ(b->getVertex(1), mesh.findVertex(2));
+    EXPECT_EQ(b->getVertex(2), mesh.findVertex(1));
+}
+
+TEST(Triangles, AddressesStayValidAsTheMeshGrows) {
+    hpsTriPolyMesh mesh;
+    std::vector<hpsVertex*> vertices;
+    std::vector<hpsTriPoly*> triangles;
+    for (int i = 0; i < 300000; ++i) {
+        vertices.push_back(mesh.createVertex(hpsPoint(i, 0, 0), kAuto));
+        if (i >= 2) triangles.push_back(mesh.createTriPoly(i - 2, i - 1, i, kAuto));
+    }
+    for (int i = 0; i < 300000; i += 997) {
+        EXPECT_EQ(mesh.getVertex(i), vertices[i]);
+        EXPECT_EQ(vertices[i]->x, i);
+    }
+    for (std::size_t i = 0; i < triangles.size(); i += 991) {
+        EXPECT_EQ(mesh.getTriPoly(static_cast<int>(i)), triangles[i]);
+        EXPECT_EQ(triangles[i]->getVertex(2), vertices[i + 2]);
+    }
+}
+
+TEST(Triangles, ReserveKeepsEverythingElseTheSame) {
+    hpsTriPolyMesh reserved, plain;
+    reserved.reserve(1000, 2000);
+    buildGrid(reserved, 30);
+    buildGrid(plain, 30);
+    ASSERT_EQ(reserved.getNumTriPolys(), plain.getNumTriPolys());
+    for (int i = 0; i < plain.getNumTriPolys(); ++i)
+        EXPECT_EQ(reserved.getTriPoly(i)->getVertex(1)->getId(), plain.getTriPoly(i)->getVertex(1)->getId());
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+// A property that reports its own destruction.
+struct CountedProperty : hpsPolyProperty {
+    static int s_Kind;
+    explicit CountedProperty(int* counter) : counter_(counter) {}
+    ~CountedProperty() override { ++*counter_; }
+    int getKindId() const override { return s_Kind; }
+    hpsPolyProperty* clone() const override { return new CountedProperty(counter_); }
+    int* counter_;
+};
+int CountedProperty::s_Kind = 0;
+
+TEST(Properties, ContainerOwnsWhatIsSetOnIt) {
+    hpsAssignUniqueId(CountedProperty::s_Kind);
+    int deleted = 0;
+    {
+        hpsPolyPropertyContainer c;
+        auto* first = new CountedProperty(&deleted);
+        c.setPropertyV1(first);
+        c.setPropertyV1(first); // the same again: kept
+        EXPECT_EQ(deleted, 0);
+        c.setPropertyV1(new CountedProperty(&deleted)); // replaces and frees the first
+        EXPECT_EQ(deleted, 1);
+        c.setPropertyV2(new CountedProperty(&deleted));
+        c.setPropertyV3(new CountedProperty(&deleted));
+        c.setPropertyPoly(new CountedProperty(&deleted));
+        c.setPropertyV3(nullptr);
+        EXPECT_EQ(deleted, 2);
+        EXPECT_EQ(c.getPropertyV3(CountedProperty::s_Kind), nullptr);
+    }
+    EXPECT_EQ(deleted, 5); // and the three left in V1, V2 and the polygon slot
+}
+
+TEST(Properties, OnePropertyInSeveralSlotsIsFreedOnce) {
+    int deleted = 0;
+    {
+        hpsPolyPropertyContainer c;
+        auto* shared = new CountedProperty(&deleted);
+        c.setPropertyV1(shared);
+        c.setPropertyV2(shared);
+        c.setPropertyV1(new CountedProperty(&deleted)); // V2 still holds it
+        EXPECT_EQ(deleted, 0);
+        c.setPropertyPoly(shared);
+        hpsPolyPropertyContainer copy(c);
+        // The copy shares its clone between the same slots.
+        EXPECT_EQ(copy.getPropertyV2(CountedProperty::s_Kind), copy.getPropertyPoly(CountedProperty::s_Kind));
+        EXPECT_NE(copy.getPropertyV2(CountedProperty::s_Kind), shared);
+    }
+    EXPECT_EQ(deleted, 4); // two in each container
+}
+
+TEST(Properties, GetMatchesTheKindAndGivesTheNormal) {
+    hpsAssignUniqueId(CountedProperty::s_Kind);
+    EXPECT_NE(hpsNormalPolyProperty::s_Id, 0);
+    EXPECT_NE(hpsNormalPolyProperty::s_Id, CountedProperty::s_Kind);
+    int deleted = 0;
+    hpsPolyPropertyContainer c;
+    c.setPropertyV1(new hpsNormalPolyProperty(hpsPoint(0, 0, 1)));
+    c.setPropertyV2(new CountedProperty(&deleted));
+    const int normal = hpsNormalPolyProperty::s_Id;
+    ASSERT_NE(c.getPropertyV1(normal), nullptr);
+    EXPECT_EQ(c.getPropertyV1(CountedProperty::s_Kind), nullptr);
+    EXPECT_EQ(c.getPropertyV2(normal), nullptr);
+    EXPECT_EQ(c.getPropertyV3(normal), nullptr);
+    EXPECT_EQ(c.getPropertyPoly(normal), nullptr);
+    hpsPoint p(9, 9, 9);
+    EXPECT_TRUE(c.getPropertyV1(normal)->getPoint3DValue(p));
+    EXPECT_EQ(p, hpsPoint(0, 0, 1));
+    EXPECT_FALSE(c.getPropertyV2(CountedProperty::s_Kind)->getPoint3DValue(p));
+
+    std::unique_ptr<hpsPolyProperty> copy(c.getPropertyV1(normal)->clone());
+    EXPECT_EQ(copy->getKindId(), normal);
+    EXPECT_TRUE(copy->getPoint3DValue(p));
+    EXPECT_EQ(p, hpsPoint(0, 0, 1));
+}
+
+TEST(Properties, PooledNormalsAreReusedAndDistinct) {
+    std::vector<std::unique_ptr<hpsNormalPolyProperty>> normals;
+    for (int i = 0; i < 10000; ++i) normals.emplace_back(new hpsNormalPolyProperty(hpsPoint(i, 0, 0)));
+    for (int i = 0; i < 10000; ++i) {
+        hpsPoint p;
+        normals[i]->getPoint3DValue(p);
+        ASSERT_EQ(p.x, i);
+    }
+    normals.erase(normals.begin(), normals.begin() + 5000);
+    for (int i = 0; i < 5000; ++i) normals.emplace_back(new hpsNormalPolyProperty(hpsPoint(-i, 0, 0)));
+    std::vector<void*> addresses;
+    for (auto& n : normals) addresses.push_back(n.get());
+    std::sort(addresses.begin(), addresses.end());
+    EXPECT_EQ(std::adjacent_find(addresses.begin(), addresses.end()), addresses.end());
+    hpsPoint p;
+    normals.back()->getPoint3DValue(p);
+    EXPECT_EQ(p.x, -4999);
+}
+
+// ---------------------------------------------------------------------------
+// Copies
+
+// Vertex ids and points, triangles by corner ids, and each corner's normal.
+std::string describeMesh(const hpsTriPolyMesh& m) {
+    std::ostringstream out;
+    out << "crease " << m.getCreaseAngle() << '\n';
+    for (int i = 0; i < m.getNumVertices(); ++i)
+        out << "v " << m.getVertex(i)->getId() << ' ' << *m.getVertex(i) << '\n';
+    for (int i = 0; i < m.getNumTriPolys(); ++i) {
+        const hpsTriPoly* t = m.getTriPoly(i);
+        out << "t " << t->getId();
+        for (int c = 0; c < 3; ++c) out << ' ' << t->getVertex(c)->getId();
+        const hpsPolyPropertyContainer& pc = t->getPropertyContainer();
+        for (hpsPolyProperty* p : {pc.getPropertyV1(hpsNormalPolyProperty::s_Id),
+                                   pc.getPropertyV2(hpsNormalPolyProperty::s_Id),
+                                   pc.getPropertyV3(hpsNormalPolyProperty::s_Id),
+                                   pc.getPropertyPoly(hpsNormalPolyProperty::s_Id)}) {
+            hpsPoint n;
+            if (p && p->getPoint3DValue(n)) out << " [" << n << ']';
+            else out << " -";
+        }
+        out << '\n';
+    }
+    return out.str();
+}
+
+TEST(MeshCopy, CloneOfTheMeshNodeIsDeepAndIndependent) {
+    auto* mesh = new hpsTriPolyMesh;
+    mesh->setCreaseAngle(0.5);
+    for (int i = 0; i < 5; ++i) mesh->createVertex(hpsPoint(i, i * i, 1), 10 + 3 * i); // sparse ids
+    mesh->createTriPoly(10, 13, 16, kAuto)->getPropertyContainer().setPropertyV1(
+        new hpsNormalPolyProperty(hpsPoint(0, 0, 1)));
+    hpsTriPoly* t = mesh->createTriPoly(13, 16, 19, 42);
+    t->getPropertyContainer().setPropertyV2(new hpsNormalPolyProperty(hpsPoint(0, 1, 0)));
+    t->getPropertyContainer().setPropertyPoly(new hpsNormalPolyProperty(hpsPoint(1, 0, 0)));
+    mesh->initSpatialPartition();
+    auto* original = new hpsTriPolyMeshHaptic(mesh);
+    original->setName("mesh");
+    const std::string before = describeMesh(*mesh);
+
+    std::unique_ptr<hpsNode> cloned(original->Clone());
+    auto* copy = dynamic_cast<hpsTriPolyMeshHaptic*>(cloned.get());
+    ASSERT_NE(copy, nullptr);
+    hpsTriPolyMesh& m = *copy->getMesh();
+    ASSERT_NE(&m, mesh);
+    EXPECT_EQ(describeMesh(m), before);
+    EXPECT_TRUE(m.hasSpatialPartition());
+    // Corners point into the copy's own vertices, properties are new objects.
+    EXPECT_EQ(m.getTriPoly(1)->getVertex(0), m.findVertex(13));
+    EXPECT_NE(m.getTriPoly(1)->getVertex(0), mesh->findVertex(13));
+    EXPECT_NE(m.getTriPoly(0)->getPropertyContainer().getPropertyV1(hpsNormalPolyProperty::s_Id),
+              mesh->getTriPoly(0)->getPropertyContainer().getPropertyV1(hpsNormalPolyProperty::s_Id));
+    // The copy still knows its ids: taken ones are refused, new ones added.
+    EXPECT_EQ(m.createVertex(hpsPoint(), 19), nullptr);
+    EXPECT_NE(m.createVertex(hpsPoint(), kAuto), nullptr);
+
+    // Changes to the copy do not reach the original, and the copy outlives it.
+    m.setCreaseAngle(2);
+    m.getTriPoly(0)->getPropertyContainer().setPropertyV1(new hpsNormalPolyProperty(hpsPoint(5, 5, 5)));
+    m.createTriPoly(10, 16, 19, kAuto);
+    EXPECT_EQ(describeMesh(*mesh), before);
+    delete original;
+    EXPECT_EQ(m.getNumTriPolys(), 3);
+    EXPECT_NE(describeMesh(m), before);
+}
+
+// ---------------------------------------------------------------------------
+// Spatial partition
+
+TEST(SpatialPartition, BoundsCoverTheVerticesTrianglesUse) {
+    hpsTriPolyMesh mesh;
+    hpsPoint lo, hi;
+    mesh.initSpatialPartition();
+    EXPECT_TRUE(mesh.hasSpatialPartition());
+    EXPECT_FALSE(mesh.getBounds(lo, hi)); // no triangles
+    mesh.createVertex(hpsPoint(-1, 2, 0.5), kAuto);
+    mesh.createVertex(hpsPoint(3, -4, 0.5), kAuto);
+    mesh.createVertex(hpsPoint(0, 0, 6), kAuto);
+    mesh.createVertex(hpsPoint(100, 100, 100), kAuto); // used by no triangle
+    mesh.createTriPoly(0, 1, 2, kAuto);
+    EXPECT_FALSE(mesh.hasSpatialPartition()); // a new triangle drops it
+    // Bounds are known before the grid too.
+    ASSERT_TRUE(mesh.getBounds(lo, hi));
+    EXPECT_EQ(lo, hpsPoint(-1, -4, 0.5));
+    EXPECT_EQ(hi, hpsPoint(3, 2, 6));
+    mesh.initSpatialPartition();
+    EXPECT_TRUE(mesh.hasSpatialPartition());
+    ASSERT_TRUE(mesh.getBounds(lo, hi));
+    EXPECT_EQ(lo, hpsPoint(-1, -4, 0.5));
+    EXPECT_EQ(hi, hpsPoint(3, 2, 6));
+}
+
+TEST(SpatialPartition, NonFiniteCoordinatesAreLeftOut) {
+    hpsTriPolyMesh mesh;
+    mesh.createVertex(hpsPoint(0, 0, 0), kAuto);
+    mesh.createVertex(hpsPoint(1, 1, 1), kAuto);
+    mesh.createVertex(hpsPoint(NAN, INFINITY, 0.5), kAuto);
+    mesh.createTriPoly(0, 1, 2, kAuto);
+    mesh.initSpatialPartition();
+    hpsPoint lo, hi;
+    ASSERT_TRUE(mesh.getBounds(lo, hi));
+    EXPECT_EQ(lo, hpsPoint(0, 0, 0));
+    EXPECT_EQ(hi, hpsPoint(1, 1, 1));
+    EXPECT_EQ(mesh.trianglesNear(hpsPoint(0, 0, 0), hpsPoint(1, 1, 1)).size(), 1u);
+}
+
+// Reference: every triangle whose bounding box meets the query box.
+std::vector<int> bruteForce(const hpsTriPolyMesh& m, const hpsPoint& lo, const hpsPoint& hi) {
+    std::vector<int> out;
+    for (int i = 0; i < m.getNumTriPolys(); ++i) {
+        const hpsTriPoly* t = m.getTriPoly(i);
+        bool meets = true;
+        for (int a = 0; a < 3; ++a) {
+            double tlo = (*t->getVertex(0))[a], thi = tlo;
+            for (int c = 1; c < 3; ++c) {
+                tlo = std::min(tlo, (*t->getVertex(c))[a]);
+                thi = std::max(thi, (*t->getVertex(c))[a]);
+            }
+            meets = meets && tlo <= hi[a] && lo[a] <= thi;
+        }
+        if (meets) out.push_back(i);
+    }
+    return out;
+}
+
+struct PartitionRow {
+    const char* name;
+    void (*build)(hpsTriPolyMesh&);
+};
+
+std::ostream& operator<<(std::ostream& os, const PartitionRow& r) { return os << r.name; }
+
+class PartitionQueryTest : public ::testing::TestWithParam<PartitionRow> {};
+
+TEST_P(PartitionQueryTest, FindsExactlyTheTrianglesNearTheBox) {
+    hpsTriPolyMesh mesh;
+    GetParam().build(mesh);
+    hpsPoint lo, hi;
+    ASSERT_TRUE(mesh.getBounds(lo, hi));
+    std::mt19937 random(12345);
+    auto pick = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
+    const double margin = 0.25 * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 1.0});
+    std::vector<std::pair<hpsPoint, hpsPoint>> queries;
+    for (int q = 0; q < 200; ++q) {
+        hpsPoint a(pick(lo.x - margin, hi.x + margin), pick(lo.y - margin, hi.y + margin),
+                   pick(lo.z - margin, hi.z + margin));
+        const double size = pick(0, margin);
+        queries.push_back({a, hpsPoint(a.x + size, a.y + size, a.z + size)});
+    }
+    queries.push_back({lo, hi});                             // everything
+    queries.push_back({hpsPoint(1e9, 1e9, 1e9), hpsPoint(2e9, 2e9, 2e9)}); // nothing
+    // Without the grid (a scan) and with it, the answer is the same.
+    for (bool grid : {false, true}) {
+        if (grid) mesh.initSpatialPartition();
+        ASSERT_EQ(mesh.hasSpatialPartition(), grid);
+        for (const auto& q : queries)
+            ASSERT_EQ(mesh.trianglesNear(q.first, q.second), bruteForce(mesh, q.first, q.second))
+                << "grid " << grid << " box " << q.first << " .. " << q.second;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meshes, PartitionQueryTest,
+    ::testing::Values(
+        PartitionRow{"FlatGrid", [](hpsTriPolyMesh& m) { buildGrid(m, 40); }},
+        PartitionRow{"RandomSoup",
+                     [](hpsTriPolyMesh& m) {
+                         std::mt19937 random(7);
+                         std::uniform_real_distribution<double> d(-10, 10), small(-0.5, 0.5);
+                         for (int t = 0; t < 3000; ++t) {
+                             const hpsPoint c(d(random), d(random), d(random));
+                             for (int k = 0; k < 3; ++k)
+                                 m.createVertex(hpsPoint(c.x + small(random), c.y + small(random),
+                                                         c.z + small(random)),
+                                                kAuto);
+                             m.createTriPoly(3 * t, 3 * t + 1, 3 * t + 2, kAuto);
+                         }
+                     }},
+        // A few huge triangles over many small ones: the grid must stay
+        // small and still find both.
+        PartitionRow{"HugeAndTiny",
+                     [](hpsTriPolyMesh& m) {
+                         buildGrid(m, 30);
+                         const int base = m.getNumVertices();
+                         m.createVertex(hpsPoint(-1000, -1000, -5), kAuto);
+                         m.createVertex(hpsPoint(1000, -1000, 5), kAuto);
+                         m.createVertex(hpsPoint(0, 1000, 0), kAuto);
+                         for (int k = 0; k < 20; ++k) m.createTriPoly(base, base + 1, base + 2, kAuto);
+                     }},
+        PartitionRow{"OnePoint",
+                     [](hpsTriPolyMesh& m) {
+                         m.createVertex(hpsPoint(2, 2, 2), kAuto);
+                         m.createTriPoly(0, 0, 0, kAuto);
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Cost of a large mesh
+
+// Builds what the reader builds for an IndexedFaceSet of n x n points.
+void buildReadMesh(hpsTriPolyMesh& mesh, int n, bool normals) {
+    buildGrid(mesh, n);
+    if (normals)
+        for (int i = 0; i < mesh.getNumTriPolys(); ++i) {
+            hpsPolyPropertyContainer& c = mesh.getTriPoly(i)->getPropertyContainer();
+            c.setPropertyV1(new hpsNormalPolyProperty(hpsPoint(0, 0, 1)));
+            c.setPropertyV2(new hpsNormalPolyProperty(hpsPoint(0, 0, 1)));
+            c.setPropertyV3(new hpsNormalPolyProperty(hpsPoint(0, 0, 1)));
+        }
+    mesh.initSpatialPartition();
+}
+
+TEST(MeshCost, NoHeapBlockPerVertexOrTriangle) {
+    auto mesh = std::make_unique<hpsTriPolyMesh>();
+    hostcount::reset();
+    buildReadMesh(*mesh, 320, kPooledProperties); // 102400 vertices, 203522 triangles
+    const hostcount::Totals t = hostcount::totals();
+    ASSERT_GT(mesh->getNumTriPolys(), 200000);
+    // Blocks of elements, pool blocks and a few grid arrays: a few hundred
+    // at most, against 200 000 triangles and 600 000 normals.
+    EXPECT_LT(t.allocations, 400u);
+}
+
+TEST(MeshCost, AMillionTrianglesFitTheMemoryBudget) {
+    auto mesh = std::make_unique<hpsTriPolyMesh>();
+    hostcount::reset();
+    buildReadMesh(*mesh, 709, false); // 502681 vertices, 1002528 triangles
+    const hostcount::Totals t = hostcount::totals();
+    const double triangles = mesh->getNumTriPolys(), vertices = mesh->getNumVertices();
+    ASSERT_GT(triangles, 1e6);
+    const double perTriangle = (static_cast<double>(t.liveBytes) - 32 * vertices) / triangles;
+    RecordProperty("bytes_per_triangle", std::to_string(perTriangle));
+    std::printf("%.0f vertices, %.0f triangles: %zu bytes live, %zu peak, %.1f per triangle beyond 32 per vertex\n",
+                vertices, triangles, t.liveBytes, t.peakBytes, perTriangle);
+    EXPECT_LT(perTriangle, 85.0);
+    // Building the grid needs some room of its own, but not a second mesh.
+    EXPECT_LT(static_cast<double>(t.peakBytes), 1.25 * static_cast<double>(t.liveBytes));
+}
+
+} // namespace

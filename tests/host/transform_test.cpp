@@ -1,0 +1,317 @@
+// The VRML transformation of hpsTransform: composition of center, rotation,
+// scale and translation, the position folded from them, the angles about X,
+// Y and Z that the writer turns back into a rotation line, and the cached
+// world transform.
+#include <hpsHAPTOS.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr double kTolerance = 1e-12;
+
+hpsPoint add(const hpsPoint& a, const hpsPoint& b) { return hpsPoint(a.x + b.x, a.y + b.y, a.z + b.z); }
+hpsPoint sub(const hpsPoint& a, const hpsPoint& b) { return hpsPoint(a.x - b.x, a.y - b.y, a.z - b.z); }
+hpsPoint mul(const hpsPoint& a, double s) { return hpsPoint(a.x * s, a.y * s, a.z * s); }
+double dot(const hpsPoint& a, const hpsPoint& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+hpsPoint cross(const hpsPoint& a, const hpsPoint& b) {
+    return hpsPoint(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// Rotation of v about the unit axis k, in vector form (not a matrix), as an
+// independent reference.
+hpsPoint rotate(const hpsPoint& v, const hpsPoint& k, double angle) {
+    return add(add(mul(v, std::cos(angle)), mul(cross(k, v), std::sin(angle))),
+               mul(k, dot(k, v) * (1 - std::cos(angle))));
+}
+
+void expectNear(const hpsPoint& got, const hpsPoint& want, double tolerance = kTolerance) {
+    EXPECT_NEAR(got.x, want.x, tolerance);
+    EXPECT_NEAR(got.y, want.y, tolerance);
+    EXPECT_NEAR(got.z, want.z, tolerance);
+}
+
+struct TransformRow {
+    const char* name;
+    hpsPoint center;
+    hpsVector axis;
+    double angle;
+    double scale;
+    hpsPoint translation;
+};
+
+std::ostream& operator<<(std::ostream& os, const TransformRow& r) { return os << r.name; }
+
+class TransformCompositionTest : public ::testing::TestWithParam<TransformRow> {
+protected:
+    void SetUp() override {
+        const TransformRow& r = GetParam();
+        node.setCenter(r.center);
+        node.setRotate(r.axis, r.angle);
+        node.setScale(r.scale);
+        node.setPosition(r.translation);
+        const double len = std::sqrt(dot(r.axis, r.axis));
+        unit = len > 0 ? mul(r.axis, 1 / len) : hpsVector(0, 0, 1);
+        angle = len > 0 ? r.angle : 0.0;
+    }
+    // T + C + R * S * (p - C)
+    hpsPoint expected(const hpsPoint& p) const {
+        const TransformRow& r = GetParam();
+        return add(add(r.translation, r.center), rotate(mul(sub(p, r.center), r.scale), unit, angle));
+    }
+
+    hpsTransform node;
+    hpsVector unit;
+    double angle = 0;
+};
+
+TEST_P(TransformCompositionTest, MatrixMapsPointsAsVrmlDoes) {
+    const hpsTransformMatrix& m = node.getTransformMatrix();
+    for (const hpsPoint& p : {hpsPoint(), hpsPoint(1, 0, 0), hpsPoint(0, 1, 0), hpsPoint(0, 0, 1),
+                              hpsPoint(-2.5, 3, 0.75), GetParam().center}) {
+        SCOPED_TRACE(testing::Message() << "p = " << p);
+        expectNear(m.transformPoint(p), expected(p));
+    }
+    // The matrix is affine.
+    EXPECT_EQ(m.m[3][0], 0.0);
+    EXPECT_EQ(m.m[3][1], 0.0);
+    EXPECT_EQ(m.m[3][2], 0.0);
+    EXPECT_EQ(m.m[3][3], 1.0);
+}
+
+TEST_P(TransformCompositionTest, PositionFoldsTheCenterIn) {
+    // Translation, rotation and scale alone reproduce the node: the position
+    // is the image of the origin.
+    expectNear(node.getPosition(), expected(hpsPoint()));
+    const hpsPoint s = node.getScaleFactor();
+    EXPECT_EQ(s, hpsPoint(GetParam().scale, GetParam().scale, GetParam().scale));
+    hpsTransform folded;
+    folded.setRotate(GetParam().axis, GetParam().angle);
+    folded.setScale(GetParam().scale);
+    folded.setPosition(node.getPosition());
+    const hpsPoint p(0.5, -1, 2);
+    expectNear(folded.getTransformMatrix().transformPoint(p), node.getTransformMatrix().transformPoint(p));
+}
+
+TEST_P(TransformCompositionTest, RotateGivesTheUnitAxisBack) {
+    hpsVector axis;
+    double a = -1;
+    node.getRotate(axis, a);
+    expectNear(axis, unit);
+    EXPECT_EQ(a, angle);
+    EXPECT_EQ(node.getCenter(), GetParam().center);
+    EXPECT_EQ(node.getTranslation(), GetParam().translation);
+    EXPECT_EQ(node.getScale(), GetParam().scale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TransformCompositionTest,
+    ::testing::Values(
+        TransformRow{"Identity", {}, {0, 0, 1}, 0, 1, {}},
+        TransformRow{"TranslationOnly", {}, {0, 0, 1}, 0, 1, {1, 2, 3}},
+        TransformRow{"CenterAlone", {4, 5, 6}, {0, 0, 1}, 0, 1, {}},
+        TransformRow{"RotateAboutCenter", {1, 0, 0}, {0, 0, 1}, M_PI / 2, 1, {}},
+        TransformRow{"ScaleAboutCenter", {1, 1, 1}, {1, 0, 0}, 0, 3, {}},
+        TransformRow{"Everything", {1, -2, 0.5}, {1, 2, 3}, 0.7, 2.5, {-3, 4, 10}},
+        TransformRow{"UnnormalisedAxis", {0, 1, 0}, {0, 0, 5}, -1.2, 0.5, {1, 1, 1}},
+        TransformRow{"ZeroAxisIsNoRotation", {2, 0, 0}, {0, 0, 0}, 1.0, 2, {0, 0, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Transform, ZeroAxisLeavesNoRotation) {
+    hpsTransform t;
+    t.setRotate(hpsVector(0, 0, 0), 2.0);
+    hpsVector axis;
+    double angle = -1;
+    t.getRotate(axis, angle);
+    EXPECT_EQ(axis, hpsVector(0, 0, 1));
+    EXPECT_EQ(angle, 0.0);
+    hpsPoint angles(9, 9, 9);
+    t.getRotationAngles(angles);
+    EXPECT_EQ(angles, hpsPoint(0, 0, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Rotation angles
+
+struct AnglesRow {
+    const char* name;
+    hpsVector axis;
+    double angle;
+    hpsPoint angles; // exact
+};
+
+std::ostream& operator<<(std::ostream& os, const AnglesRow& r) { return os << r.name; }
+
+class SingleAxisAnglesTest : public ::testing::TestWithParam<AnglesRow> {};
+
+void expectExactly(const hpsPoint& got, const hpsPoint& want) {
+    EXPECT_EQ(got.x, want.x);
+    EXPECT_EQ(got.y, want.y);
+    EXPECT_EQ(got.z, want.z);
+    // A zero is the positive zero, so it never prints as "-0".
+    for (int i = 0; i < 3; ++i)
+        if (want[i] == 0.0) {
+            EXPECT_FALSE(std::signbit(got[i])) << "component " << i;
+        }
+}
+
+// The writer keeps a rotation line only when two of the angles are exactly
+// zero; both the node and its matrix must give them.
+TEST_P(SingleAxisAnglesTest, NodeGivesTheAngleAndExactZeros) {
+    hpsTransform t;
+    t.setRotate(GetParam().axis, GetParam().angle);
+    hpsPoint angles(9, 9, 9);
+    t.getRotationAngles(angles);
+    expectExactly(angles, GetParam().angles);
+}
+
+TEST_P(SingleAxisAnglesTest, MatrixGivesExactZerosWithScaleAndCenter) {
+    hpsTransform t;
+    t.setRotate(GetParam().axis, GetParam().angle);
+    t.setScale(2.5);
+    t.setCenter(hpsPoint(1, -2, 3));
+    t.setPosition(hpsPoint(4, 5, 6));
+    hpsPoint angles(9, 9, 9);
+    t.getTransformMatrix().getRotationAngles(angles);
+    for (int i = 0; i < 3; ++i) {
+        if (GetParam().angles[i] == 0.0) {
+            EXPECT_EQ(angles[i], 0.0) << "component " << i;
+            EXPECT_FALSE(std::signbit(angles[i])) << "component " << i;
+        } else {
+            EXPECT_NEAR(angles[i], GetParam().angles[i], kTolerance) << "component " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SingleAxisAnglesTest,
+    ::testing::Values(AnglesRow{"PlusX", {1, 0, 0}, 1.5, {1.5, 0, 0}},
+                      AnglesRow{"MinusX", {-1, 0, 0}, 1.5, {-1.5, 0, 0}},
+                      AnglesRow{"PlusY", {0, 1, 0}, 0.5, {0, 0.5, 0}},
+                      AnglesRow{"LongY", {0, 7, 0}, -2.0, {0, -2.0, 0}},
+                      AnglesRow{"MinusZ", {0, 0, -1}, 0.25, {0, 0, -0.25}},
+                      AnglesRow{"ZeroAngle", {1, 0, 0}, 0.0, {0, 0, 0}},
+                      AnglesRow{"NegativeZeroAngle", {0, 1, 0}, -0.0, {0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+hpsTransformMatrix eulerMatrix(const hpsPoint& a) {
+    return hpsTransformMatrix::rotation(hpsVector(0, 0, 1), a.z) *
+           hpsTransformMatrix::rotation(hpsVector(0, 1, 0), a.y) *
+           hpsTransformMatrix::rotation(hpsVector(1, 0, 0), a.x);
+}
+
+void expectSameRotation(const hpsTransformMatrix& a, const hpsTransformMatrix& b) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(a.m[r][c], b.m[r][c], 1e-12) << r << ',' << c;
+}
+
+TEST(RotationAngles, TwoAxisRotationGivesBothAngles) {
+    // Turn 0.3 about X, then 0.5 about Y.
+    const hpsTransformMatrix m = eulerMatrix(hpsPoint(0.3, 0.5, 0));
+    hpsPoint angles;
+    m.getRotationAngles(angles);
+    EXPECT_NEAR(angles.x, 0.3, kTolerance);
+    EXPECT_NEAR(angles.y, 0.5, kTolerance);
+    EXPECT_NEAR(angles.z, 0.0, kTolerance);
+}
+
+TEST(RotationAngles, AnglesRebuildTheRotationForGeneralAxes) {
+    const struct {
+        hpsVector axis;
+        double angle;
+    } rows[] = {{{1, 1, 0}, 0.8}, {{1, 2, 3}, 2.0}, {{-1, 0.5, 0.25}, -2.9}, {{0, 1, 1}, 3.0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "axis " << row.axis << " angle " << row.angle);
+        hpsTransform t;
+        t.setRotate(row.axis, row.angle);
+        hpsPoint angles;
+        t.getRotationAngles(angles);
+        expectSameRotation(eulerMatrix(angles), hpsTransformMatrix::rotation(row.axis, row.angle));
+        // The matrix path gives the same angles, scale divided out.
+        t.setScale(3);
+        hpsPoint fromMatrix;
+        t.getTransformMatrix().getRotationAngles(fromMatrix);
+        expectNear(fromMatrix, angles, 1e-12);
+    }
+}
+
+TEST(RotationAngles, GimbalLockStillRebuildsTheRotation) {
+    for (double y : {M_PI / 2, -M_PI / 2}) {
+        const hpsTransformMatrix m = eulerMatrix(hpsPoint(0.4, y, 0.3));
+        hpsPoint angles;
+        m.getRotationAngles(angles);
+        EXPECT_NEAR(angles.y, y, 1e-6);
+        expectSameRotation(eulerMatrix(angles), m);
+    }
+}
+
+TEST(RotationAngles, DegenerateMatrixGivesZeros) {
+    hpsPoint angles(1, 1, 1);
+    hpsTransformMatrix::scaling(0.0).getRotationAngles(angles);
+    EXPECT_EQ(angles, hpsPoint(0, 0, 0));
+}
+
+TEST(Matrix, ProductComposesRightToLeft) {
+    const hpsTransformMatrix m =
+        hpsTransformMatrix::translation(hpsPoint(1, 0, 0)) * hpsTransformMatrix::scaling(2.0);
+    EXPECT_EQ(m.transformPoint(hpsPoint(1, 1, 1)), hpsPoint(3, 2, 2));
+    EXPECT_EQ(m.getTranslation(), hpsPoint(1, 0, 0));
+    expectNear(hpsTransformMatrix::rotation(hpsVector(0, 0, 2), M_PI / 2).transformPoint(hpsPoint(1, 0, 0)),
+               hpsPoint(0, 1, 0));
+}
+
+// ---------------------------------------------------------------------------
+// Cumulative (world) transform
+
+TEST(CumulativeTransform, FollowsTheParentChainAndChanges) {
+    hpsSeparator root;
+    auto* group = new hpsSeparator;
+    auto* sphere = new hpsSphere;
+    root.addChild(group);
+    group->addChild(sphere);
+    root.setPosition(hpsPoint(1, 0, 0));
+    group->setScale(2);
+    sphere->setPosition(hpsPoint(0, 1, 0));
+    const hpsPoint p(1, 1, 1);
+    // root(group(sphere(p))) = 1x + 2 * (p + y)
+    EXPECT_EQ(sphere->getCumulativeTransform().transformPoint(p), hpsPoint(3, 4, 2));
+
+    group->setScale(3);
+    group->invalidateCumTransf();
+    EXPECT_EQ(sphere->getCumulativeTransform().transformPoint(p), hpsPoint(4, 6, 3));
+
+    // Moving the sphere out of the group drops the group's part.
+    group->removeChild(sphere);
+    root.addChild(sphere);
+    EXPECT_EQ(sphere->getCumulativeTransform().transformPoint(p), hpsPoint(2, 2, 1));
+    EXPECT_EQ(group->getCumulativeTransform().transformPoint(p), hpsPoint(4, 3, 3));
+}
+
+TEST(CumulativeTransform, DetachedNodeUsesItsOwnMatrix) {
+    hpsCube cube;
+    cube.setPosition(hpsPoint(1, 2, 3));
+    EXPECT_EQ(cube.getCumulativeTransform().transformPoint(hpsPoint()), hpsPoint(1, 2, 3));
+}
+
+TEST(Transform, CloneCopiesTheTransformation) {
+    hpsTransform t;
+    t.setCenter(hpsPoint(1, 1, 1));
+    t.setRotate(hpsVector(0, 1, 0), 0.5);
+    t.setScale(2);
+    t.setPosition(hpsPoint(3, 2, 1));
+    t.setName("t");
+    std::unique_ptr<hpsNode> copy(t.Clone());
+    auto* c = copy->AsTransform();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getName(), hpsNodeName("t"));
+    EXPECT_EQ(c->getPosition(), t.getPosition());
+    c->setScale(5);
+    EXPECT_EQ(t.getScale(), 2.0);
+    EXPECT_EQ(t.getScaleFactor(), hpsPoint(2, 2, 2));
+}
+
+} // namespace
