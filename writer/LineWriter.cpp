@@ -2,6 +2,7 @@
 #include "writer/LineWriter.h"
 
 #include <ostream>
+#include <streambuf>
 
 #include "writer/NumberFormat.h"
 
@@ -10,51 +11,52 @@ namespace hpsvrml {
 int indentLevel = 0;
 
 namespace {
-constexpr char kIndentStep[] = "    ";
-constexpr std::size_t kIndentStepSize = sizeof kIndentStep - 1;
+constexpr std::size_t kIndentStepSize = 4;
 } // namespace
 
 LineWriter::LineWriter(std::ostream& out) : out_(out) {
-    buf_.reserve(256);
+    buf_.resize(256);
+}
+
+void LineWriter::grow(std::size_t needed) {
+    buf_.resize(needed > 2 * buf_.size() ? needed : 2 * buf_.size());
 }
 
 LineWriter& LineWriter::begin() {
-    const std::size_t steps = indentLevel > 0 ? static_cast<std::size_t>(indentLevel) : 0;
-    buf_.assign(steps * kIndentStepSize, ' ');
-    return *this;
-}
-
-LineWriter& LineWriter::beginUnindented() {
-    buf_.clear();
+    const std::size_t blanks =
+        (indentLevel > 0 ? static_cast<std::size_t>(indentLevel) : 0) * kIndentStepSize;
+    used_ = 0;
+    std::memset(room(blanks), ' ', blanks);
+    used_ = blanks;
     return *this;
 }
 
 LineWriter& LineWriter::number(double v) {
-    char tmp[kNumberTextMax];
-    buf_.append(tmp, formatDouble(tmp, v));
+    char* start = room(kNumberTextMax);
+    used_ += static_cast<std::size_t>(formatDouble(start, v) - start);
     return *this;
 }
 
 LineWriter& LineWriter::integer(int v) {
-    char tmp[kNumberTextMax];
-    buf_.append(tmp, formatInt(tmp, v));
+    char* start = room(kNumberTextMax);
+    used_ += static_cast<std::size_t>(formatInt(start, v) - start);
     return *this;
 }
 
 LineWriter& LineWriter::point(const hpsPoint& p) {
-    char tmp[3 * kNumberTextMax + 2];
-    char* end = formatDouble(tmp, p.x);
+    char* start = room(3 * kNumberTextMax + 2);
+    char* end = formatDouble(start, p.x);
     *end++ = ' ';
     end = formatDouble(end, p.y);
     *end++ = ' ';
     end = formatDouble(end, p.z);
-    buf_.append(tmp, end);
+    used_ += static_cast<std::size_t>(end - start);
     return *this;
 }
 
 LineWriter& LineWriter::listVector(const hpsPoint& p) {
-    char tmp[3 * kNumberTextMax + 5];
-    char* end = formatDouble(tmp, p.x);
+    char* start = room(3 * kNumberTextMax + 5);
+    char* end = formatDouble(start, p.x);
     *end++ = ',';
     *end++ = ' ';
     end = formatDouble(end, p.y);
@@ -62,16 +64,22 @@ LineWriter& LineWriter::listVector(const hpsPoint& p) {
     *end++ = ' ';
     end = formatDouble(end, p.z);
     *end++ = ',';
-    buf_.append(tmp, end);
+    used_ += static_cast<std::size_t>(end - start);
     return *this;
 }
 
 void LineWriter::end() {
     if (!ok_) return;
-    buf_.push_back('\n');
-    out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
-    out_.flush();
-    ok_ = static_cast<bool>(out_);
+    *room(1) = '\n';
+    ++used_;
+    // What write() and flush() do, less their sentries: the line goes to the
+    // stream buffer whole and is pushed to the file at once.
+    std::streambuf* sb = out_.rdbuf();
+    const std::streamsize n = static_cast<std::streamsize>(used_);
+    if (!sb || sb->sputn(buf_.data(), n) != n || sb->pubsync() == -1) {
+        out_.setstate(std::ios::badbit);
+        ok_ = false;
+    }
 }
 
 } // namespace hpsvrml

@@ -9,6 +9,7 @@
 
 #include <hpsHAPTOS.h>
 
+#include <cstddef>
 #include <cstring>
 #include <iosfwd>
 #include <string>
@@ -27,9 +28,17 @@ public:
     // Starts a line indented by indentLevel steps.
     LineWriter& begin();
     // Starts a line without indentation (the header).
-    LineWriter& beginUnindented();
+    LineWriter& beginUnindented() {
+        used_ = 0;
+        return *this;
+    }
 
-    LineWriter& text(const char* s) { buf_.append(s, std::strlen(s)); return *this; }
+    LineWriter& text(const char* s) {
+        const std::size_t n = std::strlen(s);
+        std::memcpy(room(n), s, n);
+        used_ += n;
+        return *this;
+    }
     LineWriter& number(double v);
     LineWriter& integer(int v);
     // x, y and z separated by single blanks: the host's text form of a point.
@@ -44,8 +53,16 @@ public:
     bool ok() const { return ok_; }
 
 private:
+    // Space for n more characters at the end of the line.
+    char* room(std::size_t n) {
+        if (used_ + n > buf_.size()) grow(used_ + n);
+        return &buf_[used_];
+    }
+    void grow(std::size_t needed);
+
     std::ostream& out_;
-    std::string buf_;
+    std::string buf_; // its size is the capacity; used_ is the line's length
+    std::size_t used_ = 0;
     bool ok_ = true;
 };
 

@@ -4,6 +4,7 @@
 #include <hpsHAPTOS.h>
 
 #include <cmath>
+#include <ios>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -59,6 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleRow{"SevenDigitsGoExponent", 1234567.0, "1.23457e+06"},
                       DoubleRow{"RoundsUpToExponent", 999999.5, "1e+06"},
                       DoubleRow{"SmallFixed", 0.0001, "0.0001"},
+                      DoubleRow{"RoundsUpToFixedBoundary", 0.00009999996, "0.0001"},
+                      DoubleRow{"BelowFixedBoundary", 0.00009999994, "9.99999e-05"},
+                      DoubleRow{"ExactTieRoundsToEven", 123456.5, "123456"},
+                      DoubleRow{"ExactTieRoundsToEvenUp", 123457.5, "123458"},
+                      DoubleRow{"JustUnderSixNines", 99999.95, "99999.9"},
+                      DoubleRow{"NegativeSmall", -0.0123456789, "-0.0123457"},
+                      DoubleRow{"LargeFastPath", 1.5e27, "1.5e+27"},
+                      DoubleRow{"BeyondFastPath", 2.5e40, "2.5e+40"},
+                      DoubleRow{"TinyBeyondFastPath", 3e-21, "3e-21"},
                       DoubleRow{"SmallExponent", 0.00001234, "1.234e-05"},
                       DoubleRow{"ThreeDigitExponent", 1e-300, "1e-300"},
                       DoubleRow{"Largest", std::numeric_limits<double>::max(), "1.79769e+308"},
@@ -69,22 +79,56 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleRow{"NaN", std::numeric_limits<double>::quiet_NaN(), "nan"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Many values of every magnitude, from a fixed seed: finite bit patterns and
-// short decimals such as files hold.
-TEST(DoubleTextSweep, MatchesTheStreamForManyValues) {
+// Families of values, each from a fixed seed, compared with the stream.  The
+// formatter has a fast path for exponents -17 to 27 that must round exactly
+// as printf does, so the families aim at it: values spread evenly over those
+// magnitudes, and values right at and next to a six-digit rounding tie.
+struct SweepRow {
+    const char* name;
+    double (*draw)(std::mt19937_64& rng);
+};
+
+std::ostream& operator<<(std::ostream& os, const SweepRow& row) { return os << row.name; }
+
+double anyBits(std::mt19937_64& rng) {
+    for (;;) {
+        const std::uint64_t bits = rng();
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) return v;
+    }
+}
+
+double shortDecimal(std::mt19937_64& rng) {
+    const int digits = static_cast<int>(rng() % 9);
+    const double mantissa = static_cast<double>(rng() % 2000001) - 1000000.0;
+    return mantissa / std::pow(10.0, digits);
+}
+
+double logUniform(std::mt19937_64& rng) {
+    const double exponent = -19.0 + 48.0 * std::uniform_real_distribution<double>(0, 1)(rng);
+    const double v = std::pow(10.0, exponent);
+    return rng() % 2 ? v : -v;
+}
+
+// (m + 0.5) * 10^k for a six-digit m: the double nearest to a tie, or one of
+// its neighbours a few ulps away.
+double nearTie(std::mt19937_64& rng) {
+    const double m = 100000.0 + static_cast<double>(rng() % 900000);
+    const int k = static_cast<int>(rng() % 45) - 22;
+    double v = k >= 0 ? (m + 0.5) * std::pow(10.0, k) : (m + 0.5) / std::pow(10.0, -k);
+    for (int step = static_cast<int>(rng() % 7) - 3; step != 0; step += step > 0 ? -1 : 1)
+        v = std::nextafter(v, step > 0 ? kInf : -kInf);
+    return v;
+}
+
+class DoubleTextSweep : public ::testing::TestWithParam<SweepRow> {};
+
+TEST_P(DoubleTextSweep, MatchesTheStreamForManyValues) {
     std::mt19937_64 rng(20240611);
     int mismatches = 0;
-    for (int i = 0; i < 200000 && mismatches < 10; ++i) {
-        double v;
-        if (i % 2 == 0) {
-            const std::uint64_t bits = rng();
-            std::memcpy(&v, &bits, sizeof v);
-            if (!std::isfinite(v)) continue;
-        } else {
-            const int digits = static_cast<int>(rng() % 9);
-            const double mantissa = static_cast<double>(rng() % 2000001) - 1000000.0;
-            v = mantissa / std::pow(10.0, digits);
-        }
+    for (int i = 0; i < 100000 && mismatches < 10; ++i) {
+        const double v = GetParam().draw(rng);
         if (formatted(v) != streamed(v)) {
             ++mismatches;
             ADD_FAILURE() << "value " << std::hexfloat << v << ": " << formatted(v) << " vs "
@@ -93,6 +137,13 @@ TEST(DoubleTextSweep, MatchesTheStreamForManyValues) {
     }
     EXPECT_EQ(mismatches, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, DoubleTextSweep,
+                         ::testing::Values(SweepRow{"AnyBits", anyBits},
+                                           SweepRow{"ShortDecimals", shortDecimal},
+                                           SweepRow{"LogUniform", logUniform},
+                                           SweepRow{"NearTies", nearTie}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IntText, MatchesTheStream) {
     for (int v : {0, 7, -1, 1000, 2147483647, -2147483647 - 1}) {
