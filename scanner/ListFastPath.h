@@ -45,64 +45,81 @@ struct ListMatch {
 
 namespace fastlist {
 
-// Character classes of the matcher, one byte each.
+// Character classes of the gap loop: bit 0 marks a blank or a newline, bit 1
+// a newline, so the loop counts newlines without a branch.
 enum : std::uint8_t {
     kOther = 0,
-    kGap = 1,     // space, tab, CR, comma
-    kNewline = 2, // '\n'
-    kDigit = 3,
-    kSign = 4,    // '+' or '-'
-    kPoint = 5,
+    kBlank = 1,   // space, tab, CR, comma
+    kNewline = 3, // '\n'
 };
 
 struct ClassTable {
     std::uint8_t c[256];
     constexpr ClassTable() : c() {
-        c[static_cast<unsigned char>(' ')] = kGap;
-        c[static_cast<unsigned char>('\t')] = kGap;
-        c[static_cast<unsigned char>('\r')] = kGap;
-        c[static_cast<unsigned char>(',')] = kGap;
+        c[static_cast<unsigned char>(' ')] = kBlank;
+        c[static_cast<unsigned char>('\t')] = kBlank;
+        c[static_cast<unsigned char>('\r')] = kBlank;
+        c[static_cast<unsigned char>(',')] = kBlank;
         c[static_cast<unsigned char>('\n')] = kNewline;
-        for (int d = '0'; d <= '9'; ++d) c[d] = kDigit;
-        c[static_cast<unsigned char>('+')] = kSign;
-        c[static_cast<unsigned char>('-')] = kSign;
-        c[static_cast<unsigned char>('.')] = kPoint;
     }
 };
 
 inline constexpr ClassTable kClass{};
 
 inline std::uint8_t classOf(char ch) { return kClass.c[static_cast<unsigned char>(ch)]; }
+inline bool isGapChar(char ch) { return classOf(ch) & 1; }
 inline bool isDigit(char ch) { return static_cast<unsigned>(ch - '0') < 10u; }
 inline bool isHexDigit(char ch) {
     return isDigit(ch) || static_cast<unsigned>((ch | 0x20) - 'a') < 6u;
 }
 
+// End of the run of digits at p.  Eight bytes at a time while that many
+// buffered bytes remain before `limit` (the end of the text), so the length
+// of a number costs no branch per digit; byte by byte near the end.
+inline const char* digits(const char* p, const char* limit) {
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    while (limit - p >= 8) {
+        std::uint64_t x;
+        __builtin_memcpy(&x, p, 8);
+        const std::uint64_t low = x & kLow7;
+        // Per byte, no carries between bytes: bit 7 of aboveNine is set when
+        // the low seven bits exceed '9', bit 7 of fromZero when they reach '0'.
+        const std::uint64_t aboveNine = low + 0x4646464646464646ULL;
+        const std::uint64_t fromZero = low + 0x5050505050505050ULL;
+        const std::uint64_t other = (x | aboveNine | ~fromZero) & kHigh;
+        if (other) return p + (__builtin_ctzll(other) >> 3);
+        p += 8;
+    }
+#else
+    (void)limit;
+#endif
+    while (isDigit(*p)) ++p;
+    return p;
+}
+
 // Longest number at p: [+-]? (digits | digits? "." digits) ([eE] [+-]? digits)?
 // Returns one past it, or null when no number starts at p.
-inline const char* number(const char* p) {
+inline const char* number(const char* p, const char* limit) {
     if (*p == '+' || *p == '-') ++p;
-    const char* digits = p;
-    while (isDigit(*p)) ++p;
+    const char* const first = p;
+    p = digits(p, limit);
     if (*p == '.' && isDigit(p[1])) {
-        p += 2;
-        while (isDigit(*p)) ++p;
-    } else if (p == digits) {
+        p = digits(p + 2, limit);
+    } else if (p == first) {
         return nullptr;
     }
     if ((*p | 0x20) == 'e') {
         const char* e = p + 1;
         if (*e == '+' || *e == '-') ++e;
-        if (isDigit(*e)) {
-            p = e + 1;
-            while (isDigit(*p)) ++p;
-        }
+        if (isDigit(*e)) p = digits(e + 1, limit);
     }
     return p;
 }
 
 // Longest integer at p: "-"? digits | "0" [xX] hexdigits*.  Null when none.
-inline const char* integer(const char* p) {
+inline const char* integer(const char* p, const char* limit) {
     if (*p == '0' && (p[1] | 0x20) == 'x') {
         p += 2;
         while (isHexDigit(*p)) ++p;
@@ -110,76 +127,82 @@ inline const char* integer(const char* p) {
     }
     if (*p == '-') ++p;
     if (!isDigit(*p)) return nullptr;
-    ++p;
-    while (isDigit(*p)) ++p;
-    return p;
+    return digits(p + 1, limit);
 }
 
 // Skips blanks and newlines, counting the newlines.  Stops at anything else
 // (a '#' and a NUL included).
 inline const char* gap(const char* p, int& newlines) {
-    for (;;) {
-        const std::uint8_t k = classOf(*p);
-        if (k == kGap) {
-            ++p;
-        } else if (k == kNewline) {
-            ++newlines;
-            ++p;
-        } else {
-            return p;
-        }
-    }
+    for (std::uint8_t k; (k = classOf(*p)) & 1; ++p) newlines += k >> 1;
+    return p;
 }
 
 } // namespace fastlist
 
 // Tries to match the next element of a list of `kind` at `p`, where the
-// buffered text ends with a NUL.  True with `m` filled in when the generated
+// buffered text ends with a NUL at `limit`.  True with `m` filled in when the generated
 // rules would return exactly that token; false when they must decide (then
 // nothing is consumed).
-inline bool matchListElement(ListKind kind, const char* p, ListMatch& m) {
+template <ListKind kind>
+inline bool matchListElement(const char* p, const char* limit, ListMatch& m) {
     using namespace fastlist;
+    constexpr int count = kind == ListKind::Vec2       ? 2
+                          : kind == ListKind::Vec3     ? 3
+                          : kind == ListKind::Rotation ? 4
+                                                       : 1;
+    constexpr int32_t code = kind == ListKind::Int32      ? tok::TC_Int32
+                             : kind == ListKind::Float    ? tok::TC_Float
+                             : kind == ListKind::Vec2     ? tok::TC_Vec2f
+                             : kind == ListKind::Vec3     ? tok::TC_Vec3f
+                                                          : tok::TC_Rotation;
     int gapNewlines = 0;
-    const char* start = gap(p, gapNewlines);
+    const char* const start = gap(p, gapNewlines);
     const char* end;
     int inner = 0;
-    int32_t code;
     if (*start == ']') {
-        end = start + 1;
-        code = tok::TC_CloseBracket;
-    } else if (kind == ListKind::Int32) {
-        end = integer(start);
+        // "]" stands alone, whatever follows it.
+        m.start = start;
+        m.end = start + 1;
+        m.gapNewlines = gapNewlines;
+        m.tokenNewlines = 0;
+        m.code = tok::TC_CloseBracket;
+        return true;
+    }
+    if (kind == ListKind::Int32) {
+        end = integer(start, limit);
         if (!end) return false;
-        code = tok::TC_Int32;
     } else {
-        end = number(start);
+        end = number(start, limit);
         if (!end) return false;
-        int count = 1;
-        switch (kind) {
-        case ListKind::Vec2: count = 2; code = tok::TC_Vec2f; break;
-        case ListKind::Vec3: count = 3; code = tok::TC_Vec3f; break;
-        case ListKind::Rotation: count = 4; code = tok::TC_Rotation; break;
-        default: code = tok::TC_Float; break;
-        }
         for (int i = 1; i < count; ++i) {
             // The number before must end at a gap character, and the gap must
             // lead to the next number.
-            const std::uint8_t k = classOf(*end);
-            if (k != kGap && k != kNewline) return false;
-            const char* next = gap(end, inner);
-            end = number(next);
+            if (!isGapChar(*end)) return false;
+            end = number(gap(end, inner), limit);
             if (!end) return false;
         }
     }
     // A NUL right after the token may be the end of the buffered text, where
-    // the number could go on ("1." and "5" in two blocks).  "]" stands alone.
-    if (*end == '\0' && code != tok::TC_CloseBracket) return false;
+    // the number could go on ("1." and "5" in two blocks).
+    if (*end == '\0') return false;
     m.start = start;
     m.end = end;
     m.gapNewlines = gapNewlines;
     m.tokenNewlines = inner;
     m.code = code;
     return true;
+}
+
+// The same with the kind chosen at run time (tests).
+inline bool matchListElement(ListKind kind, const char* p, const char* limit, ListMatch& m) {
+    switch (kind) {
+    case ListKind::Float: return matchListElement<ListKind::Float>(p, limit, m);
+    case ListKind::Int32: return matchListElement<ListKind::Int32>(p, limit, m);
+    case ListKind::Vec2: return matchListElement<ListKind::Vec2>(p, limit, m);
+    case ListKind::Vec3: return matchListElement<ListKind::Vec3>(p, limit, m);
+    case ListKind::Rotation: return matchListElement<ListKind::Rotation>(p, limit, m);
+    }
+    return false;
 }
 
 } // namespace hpsvrml

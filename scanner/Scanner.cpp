@@ -98,9 +98,11 @@ void resetScanner() {
     gState.scriptDepth = 0;
     gState.protoDepth = 0;
     gState.pointSetDepth = 0;
+    gState.fastPathTokens = 0;
 }
 
 void setScannerListFastPath(bool enabled) { gState.listFastPath = enabled; }
+std::size_t scannerFastPathTokens() { return gState.fastPathTokens; }
 void setScannerReadLimit(std::size_t bytes) { gState.readLimit = bytes; }
 void setScannerAllocationLimit(std::size_t bytes) { gState.allocationLimit = bytes; }
 

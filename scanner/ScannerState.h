@@ -26,6 +26,7 @@ struct State {
     int pointSetDepth = 0;
     // Test knobs (ScannerTesting.h); the defaults are what a read uses.
     bool listFastPath = true;
+    std::size_t fastPathTokens = 0;
     std::size_t readLimit = 0;       // largest block asked of the input, 0: no limit
     std::size_t allocationLimit = 0; // largest buffer allocation, 0: no limit
 };

@@ -13,6 +13,10 @@ namespace hpsvrml {
 // On by default.  Off: number lists are matched by the generated rules alone.
 void setScannerListFastPath(bool enabled);
 
+// Tokens the list fast path has returned since the last reset (tests check
+// that it really carries the mesh lists).
+std::size_t scannerFastPathTokens();
+
 // Largest block the scanner asks of its input; 0 (the default) for no limit.
 void setScannerReadLimit(std::size_t bytes);
 

@@ -1,0 +1,160 @@
+// The scanner tests' harness: a recording sink, stdout capture and the trace.
+#include "ScanTrace.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "bench/ScanDriver.h"
+#include "reader/EventSink.h"
+#include "reader/InputSource.h"
+#include "scanner/Scanner.h"
+#include "scanner/ScannerTesting.h"
+#include "scanner/TokenCode.h"
+
+namespace scantest {
+namespace {
+
+using hpsvrml::EventSink;
+using hpsvrml::TokenCode;
+
+// Records the scanner's own calls; the parser events never come here.
+class Recorder : public EventSink {
+public:
+    explicit Recorder(std::vector<std::string>& log) : log_(log) {}
+    int beginNode(TokenCode) override { return 1; }
+    int endNode(TokenCode) override { return 1; }
+    int beginField(TokenCode) override { return 1; }
+    int endField(TokenCode) override { return 1; }
+    int fieldValue(const char*) override { return 1; }
+    void markDefPending() override { log_.push_back(call("markDefPending")); }
+    void setDefName(const char* name) override { log_.push_back(call("setDefName", name)); }
+    void useNode(const char* name) override { log_.push_back(call("useNode", name)); }
+    void destroyPartialScene() override {}
+
+private:
+    std::vector<std::string>& log_;
+};
+
+// Which list type each call runs under: fixed (first, then after), or
+// tracked from the tokens as the parser would set it.
+struct Driver {
+    int32_t first = 0;
+    int32_t after = 0;
+    bool tracked = false;
+    std::size_t readLimit = 0;
+};
+
+Trace run(hpsvrml::InputSource& input, const Driver& driver, Mode mode, std::size_t maxTokens,
+          std::size_t* fastTokens = nullptr) {
+    Trace trace;
+    hpsvrml::setScannerListFastPath(mode != Mode::RulesOnly);
+    hpsvrml::setScannerReadLimit(driver.readLimit ? driver.readLimit
+                                                  : mode == Mode::TinyBlocks ? 1 : 0);
+    hpsvrml::installCurrentBuilder(new Recorder(trace.events));
+    ::testing::internal::CaptureStdout();
+    hpsvrml::setScannerInput(&input);
+    hpsvrml::resetScanner();
+    hpsvrml::bench::ListTypeTracker tracker;
+    int32_t expected = driver.tracked ? tracker.start() : driver.first;
+    for (std::size_t i = 0; i < maxTokens; ++i) {
+        hpsvrml::setExpectedFieldType(expected);
+        const int code = hpsvrml_yylex();
+        if (code == 0) {
+            trace.events.push_back(end(hpsvrml::currentLine()));
+            break;
+        }
+        trace.events.push_back(tk(code, hpsvrml::tokenText(), hpsvrml::currentLine()));
+        expected = driver.tracked ? tracker.next(code) : driver.after;
+    }
+    if (fastTokens) *fastTokens = hpsvrml::scannerFastPathTokens();
+    hpsvrml::setScannerInput(nullptr);
+    trace.echoed = ::testing::internal::GetCapturedStdout();
+    hpsvrml::installCurrentBuilder(nullptr);
+    hpsvrml::setScannerListFastPath(true);
+    hpsvrml::setScannerReadLimit(0);
+    return trace;
+}
+
+Trace runFile(const char* path, const Driver& driver, Mode mode, std::size_t* fastTokens) {
+    std::FILE* f = std::fopen(path, "rb");
+    if (!f) {
+        ADD_FAILURE() << "cannot open " << path;
+        return Trace();
+    }
+    Trace trace;
+    {
+        hpsvrml::InputSource input(f);
+        trace = run(input, driver, mode, static_cast<std::size_t>(-1), fastTokens);
+    }
+    std::fclose(f);
+    return trace;
+}
+
+} // namespace
+
+Trace scan(const std::string& text, int32_t first, int32_t after, Mode mode,
+           std::size_t maxTokens) {
+    hpsvrml::InputSource input(text.data(), text.size());
+    return run(input, Driver{first, after, false, 0}, mode, maxTokens);
+}
+
+Trace scanFile(const char* path, int32_t first, int32_t after, Mode mode) {
+    return runFile(path, Driver{first, after, false, 0}, mode, nullptr);
+}
+
+Trace scanDriven(const std::string& text, Mode mode, std::size_t readLimit,
+                 std::size_t* fastTokens) {
+    hpsvrml::InputSource input(text.data(), text.size());
+    return run(input, Driver{0, 0, true, readLimit}, mode, static_cast<std::size_t>(-1),
+               fastTokens);
+}
+
+Trace scanFileDriven(const char* path, Mode mode, std::size_t* fastTokens) {
+    return runFile(path, Driver{0, 0, true, 0}, mode, fastTokens);
+}
+
+std::string visible(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\0': out += "\\0"; break;
+        default:
+            if (u < 0x20 || u >= 0x7f) {
+                out += "\\x";
+                out += kHex[u >> 4];
+                out += kHex[u & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+std::string tk(int32_t code, const std::string& text, int line) {
+    const char* name = code >= 128 ? hpsvrml::tokenName(code) : nullptr;
+    std::string out = name ? name : "char " + std::to_string(code);
+    out += " '" + visible(text) + "' @" + std::to_string(line);
+    return out;
+}
+
+std::string ch(char c, int line) {
+    return tk(static_cast<unsigned char>(c), std::string(1, c), line);
+}
+
+std::string end(int line) { return "end @" + std::to_string(line); }
+
+std::string call(const char* what, const std::string& name) {
+    std::string out = what;
+    if (!name.empty()) out += " '" + visible(name) + "'";
+    return out;
+}
+
+} // namespace scantest
