@@ -207,7 +207,7 @@ public:
     int getNumChildren() const { return static_cast<int>(children_.size()); }
 
     // First node named `name` in this subtree, this separator included,
-    // in depth-first pre-order; null when none.
+    // in depth-first pre-order; null when none (an empty name names none).
     hpsNode* getByName(const hpsNodeName& name);
 
 private:
@@ -391,7 +391,10 @@ private:
 // created, so pointers to them stay valid for the mesh's life.
 class HPS_HOST_API hpsTriPolyMesh {
 public:
-    // Passed as an id, asks the mesh to choose: 0, 1, 2 ... in creation order.
+    // Passed as an id, asks the mesh to choose: 0, 1, 2 ... in creation order
+    // (a vertex's creation index, or the next free id above it when an
+    // explicit id already took that one).  A triangle's automatic id is its
+    // creation index; explicit triangle ids are kept as given.
     static constexpr int kAutoId = 2147483647;
 
     hpsTriPolyMesh();

@@ -138,8 +138,10 @@ void hpsNormalPolyProperty::operator delete(void* p, std::size_t size) {
         propertyPool.give(p);
         return;
     }
+#else
+    (void)size;
 #endif
-    ::operator delete(p, size);
+    ::operator delete(p);
 }
 
 hpsPolyProperty* hpsNormalPolyProperty::clone() const { return new hpsNormalPolyProperty(*this); }
@@ -154,18 +156,37 @@ bool hpsNormalPolyProperty::getPoint3DValue(hpsPoint& p) const {
 //
 // One property may sit in several slots; it is deleted (and cloned) once.
 
+namespace {
+
+void releaseSlots(hpsPolyProperty* (&slots)[4]) {
+    for (int i = 0; i < 4; ++i) {
+        hpsPolyProperty* p = slots[i];
+        if (!p) continue;
+        for (int j = i; j < 4; ++j)
+            if (slots[j] == p) slots[j] = nullptr;
+        delete p;
+    }
+}
+
+} // namespace
+
 hpsPolyPropertyContainer::hpsPolyPropertyContainer(const hpsPolyPropertyContainer& other) {
-    try {
-        for (int i = 0; i < 4; ++i) {
-            hpsPolyProperty* p = other.slots_[i];
-            if (!p) continue;
-            int earlier = 0;
-            while (earlier < i && other.slots_[earlier] != p) ++earlier;
-            slots_[i] = earlier < i ? slots_[earlier] : p->clone();
+    for (int i = 0; i < 4; ++i) {
+        hpsPolyProperty* p = other.slots_[i];
+        if (!p) continue;
+        int earlier = 0;
+        while (earlier < i && other.slots_[earlier] != p) ++earlier;
+        if (earlier < i) {
+            slots_[i] = slots_[earlier];
+            continue;
         }
-    } catch (...) {
-        this->~hpsPolyPropertyContainer();
-        throw;
+        try {
+            slots_[i] = p->clone();
+        } catch (...) {
+            // No destructor runs for a container whose constructor fails.
+            releaseSlots(slots_);
+            throw;
+        }
     }
 }
 
@@ -176,15 +197,7 @@ hpsPolyPropertyContainer::hpsPolyPropertyContainer(hpsPolyPropertyContainer&& ot
     }
 }
 
-hpsPolyPropertyContainer::~hpsPolyPropertyContainer() {
-    for (int i = 0; i < 4; ++i) {
-        hpsPolyProperty* p = slots_[i];
-        if (!p) continue;
-        for (int j = i; j < 4; ++j)
-            if (slots_[j] == p) slots_[j] = nullptr;
-        delete p;
-    }
-}
+hpsPolyPropertyContainer::~hpsPolyPropertyContainer() { releaseSlots(slots_); }
 
 void hpsPolyPropertyContainer::set(int slot, hpsPolyProperty* p) {
     hpsPolyProperty* old = slots_[slot];
