@@ -107,7 +107,7 @@ char* formatDouble(char* out, double value) {
         }
         *p++ = 'e';
         *p++ = e10 < 0 ? '-' : '+';
-        const int x = e10 < 0 ? -e10 : e10; // at most 27 on this path
+        const int x = e10 < 0 ? -e10 : e10; // two digits: -17 to 28 on this path
         *p++ = static_cast<char>('0' + x / 10);
         *p++ = static_cast<char>('0' + x % 10);
     } else if (e10 >= 0) {
