@@ -4,8 +4,10 @@
 #include <hpsVRML.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,15 +15,31 @@
 
 namespace writertest {
 
-const std::string& scratchDir() {
-    static const std::string dir = [] {
+namespace {
+
+// Made on first use and removed with everything in it when the process ends.
+struct ScratchFolder {
+    std::string path;
+    bool owned = false; // false: mkdtemp failed and the shared temp folder is used
+
+    ScratchFolder() {
         std::string pattern = ::testing::TempDir() + "hps_writer_XXXXXX";
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
-        const char* made = mkdtemp(buf.data());
-        return std::string(made ? made : ::testing::TempDir().c_str());
-    }();
-    return dir;
+        owned = mkdtemp(buf.data()) != nullptr;
+        path = owned ? std::string(buf.data()) : ::testing::TempDir() + ".";
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (owned) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+} // namespace
+
+const std::string& scratchDir() {
+    static const ScratchFolder folder;
+    return folder.path;
 }
 
 std::string scratchPath(const std::string& name) {

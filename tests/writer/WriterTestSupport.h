@@ -9,7 +9,8 @@
 
 namespace writertest {
 
-// A folder of its own for this test process, made on first use.
+// A folder of its own for this test process, made on first use and removed
+// at exit.
 const std::string& scratchDir();
 // scratchDir() + "/" + name.
 std::string scratchPath(const std::string& name);
