@@ -100,20 +100,29 @@ inline const char* digits(const char* p, const char* limit) {
 }
 
 // Longest number at p: [+-]? (digits | digits? "." digits) ([eE] [+-]? digits)?
-// Returns one past it, or null when no number starts at p.
+// Returns one past it, or null when no number starts at p or when a NUL
+// decides where it ends (after "." or "e" the next block may bring digits).
 inline const char* number(const char* p, const char* limit) {
     if (*p == '+' || *p == '-') ++p;
     const char* const first = p;
     p = digits(p, limit);
-    if (*p == '.' && isDigit(p[1])) {
-        p = digits(p + 2, limit);
+    if (*p == '.') {
+        if (isDigit(p[1])) {
+            p = digits(p + 2, limit);
+        } else if (p[1] == '\0' || p == first) {
+            return nullptr;
+        }
     } else if (p == first) {
         return nullptr;
     }
     if ((*p | 0x20) == 'e') {
         const char* e = p + 1;
         if (*e == '+' || *e == '-') ++e;
-        if (isDigit(*e)) p = digits(e + 1, limit);
+        if (isDigit(*e)) {
+            p = digits(e + 1, limit);
+        } else if (*e == '\0') {
+            return nullptr;
+        }
     }
     return p;
 }

@@ -44,7 +44,13 @@ struct Driver {
     int32_t after = 0;
     bool tracked = false;
     std::size_t readLimit = 0;
+    const std::vector<int32_t>* sequence = nullptr; // overrides first and after
 };
+
+int32_t conditionFor(const Driver& d, std::size_t call) {
+    if (d.sequence) return (*d.sequence)[call % d.sequence->size()];
+    return call == 0 ? d.first : d.after;
+}
 
 Trace run(hpsvrml::InputSource& input, const Driver& driver, Mode mode, std::size_t maxTokens,
           std::size_t* fastTokens = nullptr) {
@@ -57,7 +63,7 @@ Trace run(hpsvrml::InputSource& input, const Driver& driver, Mode mode, std::siz
     hpsvrml::setScannerInput(&input);
     hpsvrml::resetScanner();
     hpsvrml::bench::ListTypeTracker tracker;
-    int32_t expected = driver.tracked ? tracker.start() : driver.first;
+    int32_t expected = driver.tracked ? tracker.start() : conditionFor(driver, 0);
     for (std::size_t i = 0; i < maxTokens; ++i) {
         hpsvrml::setExpectedFieldType(expected);
         const int code = hpsvrml_yylex();
@@ -66,7 +72,7 @@ Trace run(hpsvrml::InputSource& input, const Driver& driver, Mode mode, std::siz
             break;
         }
         trace.events.push_back(tk(code, hpsvrml::tokenText(), hpsvrml::currentLine()));
-        expected = driver.tracked ? tracker.next(code) : driver.after;
+        expected = driver.tracked ? tracker.next(code) : conditionFor(driver, i + 1);
     }
     if (fastTokens) *fastTokens = hpsvrml::scannerFastPathTokens();
     hpsvrml::setScannerInput(nullptr);
@@ -97,22 +103,29 @@ Trace runFile(const char* path, const Driver& driver, Mode mode, std::size_t* fa
 Trace scan(const std::string& text, int32_t first, int32_t after, Mode mode,
            std::size_t maxTokens) {
     hpsvrml::InputSource input(text.data(), text.size());
-    return run(input, Driver{first, after, false, 0}, mode, maxTokens);
+    return run(input, Driver{first, after, false, 0, nullptr}, mode, maxTokens);
 }
 
 Trace scanFile(const char* path, int32_t first, int32_t after, Mode mode) {
-    return runFile(path, Driver{first, after, false, 0}, mode, nullptr);
+    return runFile(path, Driver{first, after, false, 0, nullptr}, mode, nullptr);
 }
 
 Trace scanDriven(const std::string& text, Mode mode, std::size_t readLimit,
                  std::size_t* fastTokens) {
     hpsvrml::InputSource input(text.data(), text.size());
-    return run(input, Driver{0, 0, true, readLimit}, mode, static_cast<std::size_t>(-1),
-               fastTokens);
+    return run(input, Driver{0, 0, true, readLimit, nullptr}, mode,
+               static_cast<std::size_t>(-1), fastTokens);
 }
 
 Trace scanFileDriven(const char* path, Mode mode, std::size_t* fastTokens) {
-    return runFile(path, Driver{0, 0, true, 0}, mode, fastTokens);
+    return runFile(path, Driver{0, 0, true, 0, nullptr}, mode, fastTokens);
+}
+
+Trace scanSequence(const std::string& text, const std::vector<int32_t>& conditions, Mode mode,
+                   std::size_t readLimit) {
+    hpsvrml::InputSource input(text.data(), text.size());
+    return run(input, Driver{0, 0, false, readLimit, &conditions}, mode,
+               static_cast<std::size_t>(-1));
 }
 
 std::string visible(const std::string& text) {

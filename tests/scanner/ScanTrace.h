@@ -44,6 +44,11 @@ Trace scanDriven(const std::string& text, Mode mode, std::size_t readLimit = 0,
                  std::size_t* fastTokens = nullptr);
 Trace scanFileDriven(const char* path, Mode mode, std::size_t* fastTokens = nullptr);
 
+// Call i runs under conditions[i % size]; blocks of at most `readLimit` bytes
+// (0: the mode's own).
+Trace scanSequence(const std::string& text, const std::vector<int32_t>& conditions, Mode mode,
+                   std::size_t readLimit = 0);
+
 // Expected-trace builders, formatted like the recorder's lines.
 std::string tk(int32_t code, const std::string& text, int line);
 std::string ch(char c, int line); // a character token: its code and text

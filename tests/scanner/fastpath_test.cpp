@@ -1,0 +1,213 @@
+// The hand-written list matcher against the generated rules: the same input
+// scanned both ways must give the same tokens, texts, lines, builder calls and
+// echoed bytes.  Inputs are random texts over the characters that matter to
+// number lists (under fixed and under changing start conditions, in blocks of
+// several sizes), generated meshes with their usual variations, and every
+// file of the shared corpus.
+#include <cstdint>
+#include <dirent.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GenVrml.h"
+#include "ScanTrace.h"
+#include "scanner/TokenCode.h"
+
+namespace {
+
+namespace t = hpsvrml::tok;
+using scantest::Mode;
+using scantest::Trace;
+
+// Reports the first event where two traces part, instead of both whole.
+::testing::AssertionResult sameTrace(const Trace& expected, const Trace& actual) {
+    const std::size_t n = std::min(expected.events.size(), actual.events.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (expected.events[i] != actual.events[i]) {
+            return ::testing::AssertionFailure()
+                   << "event " << i << ": rules give " << expected.events[i].substr(0, 200)
+                   << ", fast path gives " << actual.events[i].substr(0, 200);
+        }
+    }
+    if (expected.events.size() != actual.events.size()) {
+        return ::testing::AssertionFailure() << "rules give " << expected.events.size()
+                                             << " events, fast path " << actual.events.size();
+    }
+    if (expected.echoed != actual.echoed) {
+        return ::testing::AssertionFailure() << "echoed bytes differ";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Random text made of the pieces that decide number-list matching.
+std::string randomText(std::mt19937& rng, std::size_t pieces) {
+    static const char* const kPieces[] = {
+        "0", "1", "7", "42", "123456", "0.5", "-", "+", ".", "e", "E", "e-", "E+", "0x",
+        "0X1f", "aF", " ", " ", ",", ", ", ",\n", "\n", "\t", "\r\n", "#", "# 1 2\n", "#]\n",
+        "]", "[", "x", "TRUE", "\"s\"", "\"", "{", "}",
+    };
+    constexpr std::size_t kCount = sizeof kPieces / sizeof kPieces[0];
+    std::uniform_int_distribution<std::size_t> pick(0, kCount - 1);
+    std::uniform_int_distribution<int> rare(0, 199);
+    std::string text;
+    for (std::size_t i = 0; i < pieces; ++i) {
+        const int r = rare(rng);
+        if (r == 0) {
+            text.push_back('\0');
+        } else if (r == 1) {
+            text.push_back(static_cast<char>(0xC3));
+        } else if (r < 40) {
+            // Runs of digits of every length, so the word-at-a-time path sees
+            // ends at each byte.
+            std::uniform_int_distribution<int> len(1, 19);
+            std::uniform_int_distribution<int> digit('0', '9');
+            for (int k = len(rng); k > 0; --k) text.push_back(static_cast<char>(digit(rng)));
+        } else {
+            text += kPieces[pick(rng)];
+        }
+    }
+    return text;
+}
+
+const int32_t kNumberLists[] = {t::TC_MFFloat, t::TC_MFInt32, t::TC_MFVec2f, t::TC_MFVec3f,
+                                t::TC_MFRotation};
+
+TEST(ListFastPath, AgreesWithTheRulesOnRandomTextUnderEachList) {
+    std::mt19937 rng(20240611);
+    for (int round = 0; round < 400; ++round) {
+        const std::string text = randomText(rng, 60);
+        for (const int32_t list : kNumberLists) {
+            const Trace rules = scantest::scan(text, list, list, Mode::RulesOnly);
+            ASSERT_TRUE(sameTrace(rules, scantest::scan(text, list, list, Mode::Plain)))
+                << "list " << list << ", input: " << scantest::visible(text);
+            ASSERT_TRUE(sameTrace(rules, scantest::scan(text, list, list, Mode::TinyBlocks)))
+                << "list " << list << " in one-byte blocks, input: " << scantest::visible(text);
+        }
+    }
+}
+
+TEST(ListFastPath, AgreesWithTheRulesWhenConditionsChangeBetweenCalls) {
+    // Every call under another condition, so the fast path starts after
+    // tokens that the rules matched under NORMAL, HEADER or a string list.
+    std::mt19937 rng(7);
+    const int32_t kAll[] = {-1, 0, t::TC_MFNode, t::TC_MFString, t::TC_MFFloat, t::TC_MFInt32,
+                            t::TC_MFVec2f, t::TC_MFVec3f, t::TC_MFRotation};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kAll) - 1);
+    std::uniform_int_distribution<std::size_t> block(1, 16);
+    for (int round = 0; round < 400; ++round) {
+        const std::string text = randomText(rng, 80);
+        std::vector<int32_t> conditions(17);
+        for (int32_t& c : conditions) c = kAll[pick(rng)];
+        const std::size_t blockSize = block(rng);
+        const Trace rules = scantest::scanSequence(text, conditions, Mode::RulesOnly, blockSize);
+        ASSERT_TRUE(sameTrace(rules, scantest::scanSequence(text, conditions, Mode::Plain)))
+            << "input: " << scantest::visible(text);
+        ASSERT_TRUE(
+            sameTrace(rules, scantest::scanSequence(text, conditions, Mode::Plain, blockSize)))
+            << "blocks of " << blockSize << ", input: " << scantest::visible(text);
+    }
+}
+
+// Generated meshes and the variations real exporters bring to them.
+struct MeshCase {
+    const char* name;
+    std::string (*make)();
+};
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string mesh() { return hpsvrml::bench::generateVrml(hpsvrml::bench::GenKind::Mesh, 3000); }
+
+const MeshCase kMeshes[] = {
+    {"Mesh", mesh},
+    {"MeshWithNormals",
+     [] { return hpsvrml::bench::generateVrml(hpsvrml::bench::GenKind::MeshWithNormals, 2000); }},
+    {"CrLf", [] { return replaceAll(mesh(), "\n", "\r\n"); }},
+    {"CommentsAtLineEnds", [] { return replaceAll(mesh(), ",\n", ", # next\n"); }},
+    {"TabsAndNoCommas", [] { return replaceAll(replaceAll(mesh(), ", ", "\t"), ",\n", "\n"); }},
+    {"AllOnOneLine", [] { return replaceAll(mesh(), ",\n", ","); }},
+    {"Exponents",
+     [] {
+         return replaceAll(replaceAll(replaceAll(mesh(), "0.", "1e-"), "-49.", "-.49E+2"), "39.",
+                           "+3.9e1");
+     }},
+    {"SplitGroups", [] { return replaceAll(mesh(), " ", "\n"); }},
+};
+
+class ListFastPathMeshes : public ::testing::TestWithParam<MeshCase> {};
+
+TEST_P(ListFastPathMeshes, AgreeWithTheRules) {
+    const std::string text = GetParam().make();
+    const Trace rules = scantest::scanDriven(text, Mode::RulesOnly);
+    ASSERT_GT(rules.events.size(), 1000u);
+    std::size_t fast = 0;
+    EXPECT_TRUE(sameTrace(rules, scantest::scanDriven(text, Mode::Plain, 0, &fast)));
+    for (const std::size_t block : {7u, 4096u}) {
+        EXPECT_TRUE(sameTrace(rules, scantest::scanDriven(text, Mode::Plain, block)))
+            << "blocks of " << block;
+    }
+    // The lists are nearly all of the tokens; the fast path must carry them,
+    // except where a comment sits inside a group.
+    if (std::string(GetParam().name) != "CommentsAtLineEnds") {
+        EXPECT_GT(fast, rules.events.size() * 9 / 10);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generated, ListFastPathMeshes, ::testing::ValuesIn(kMeshes),
+                         [](const ::testing::TestParamInfo<MeshCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Every file of the shared corpus, scanned as the parser would.
+void collect(const std::string& dir, std::vector<std::string>& out) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) return;
+    while (const dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string path = dir + "/" + name;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            collect(path, out);
+        } else if (name.size() > 4 && (name.rfind(".wrl") == name.size() - 4 ||
+                                       name.rfind(".wrl.gz") == name.size() - 7)) {
+            out.push_back(path);
+        }
+    }
+    closedir(d);
+}
+
+std::vector<std::string> corpusFiles() {
+    std::vector<std::string> files;
+    collect(std::string(HPS_SHARED_DIR) + "/corpus", files);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class ListFastPathCorpus : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ListFastPathCorpus, AgreesWithTheRules) {
+    const Trace rules = scantest::scanFileDriven(GetParam().c_str(), Mode::RulesOnly);
+    ASSERT_FALSE(rules.events.empty());
+    EXPECT_TRUE(sameTrace(rules, scantest::scanFileDriven(GetParam().c_str(), Mode::Plain)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ListFastPathCorpus, ::testing::ValuesIn(corpusFiles()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param.substr(info.param.rfind("/corpus/") + 8);
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name + "_" + std::to_string(info.index);
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ListFastPathCorpus);
+
+} // namespace
