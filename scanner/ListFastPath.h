@@ -73,28 +73,9 @@ inline bool isHexDigit(char ch) {
     return isDigit(ch) || static_cast<unsigned>((ch | 0x20) - 'a') < 6u;
 }
 
-// End of the run of digits at p.  Eight bytes at a time while that many
-// buffered bytes remain before `limit` (the end of the text), so the length
-// of a number costs no branch per digit; byte by byte near the end.
-inline const char* digits(const char* p, const char* limit) {
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    while (limit - p >= 8) {
-        std::uint64_t x;
-        __builtin_memcpy(&x, p, 8);
-        const std::uint64_t low = x & kLow7;
-        // Per byte, no carries between bytes: bit 7 of aboveNine is set when
-        // the low seven bits exceed '9', bit 7 of fromZero when they reach '0'.
-        const std::uint64_t aboveNine = low + 0x4646464646464646ULL;
-        const std::uint64_t fromZero = low + 0x5050505050505050ULL;
-        const std::uint64_t other = (x | aboveNine | ~fromZero) & kHigh;
-        if (other) return p + (__builtin_ctzll(other) >> 3);
-        p += 8;
-    }
-#else
-    (void)limit;
-#endif
+// End of the run of digits at p.  (A word-at-a-time version measured slower
+// on mesh files, whose digit runs are short and regular.)
+inline const char* digits(const char* p) {
     while (isDigit(*p)) ++p;
     return p;
 }
@@ -102,13 +83,13 @@ inline const char* digits(const char* p, const char* limit) {
 // Longest number at p: [+-]? (digits | digits? "." digits) ([eE] [+-]? digits)?
 // Returns one past it, or null when no number starts at p or when a NUL
 // decides where it ends (after "." or "e" the next block may bring digits).
-inline const char* number(const char* p, const char* limit) {
+inline const char* number(const char* p) {
     if (*p == '+' || *p == '-') ++p;
     const char* const first = p;
-    p = digits(p, limit);
+    p = digits(p);
     if (*p == '.') {
         if (isDigit(p[1])) {
-            p = digits(p + 2, limit);
+            p = digits(p + 2);
         } else if (p[1] == '\0' || p == first) {
             return nullptr;
         }
@@ -119,7 +100,7 @@ inline const char* number(const char* p, const char* limit) {
         const char* e = p + 1;
         if (*e == '+' || *e == '-') ++e;
         if (isDigit(*e)) {
-            p = digits(e + 1, limit);
+            p = digits(e + 1);
         } else if (*e == '\0') {
             return nullptr;
         }
@@ -128,7 +109,7 @@ inline const char* number(const char* p, const char* limit) {
 }
 
 // Longest integer at p: "-"? digits | "0" [xX] hexdigits*.  Null when none.
-inline const char* integer(const char* p, const char* limit) {
+inline const char* integer(const char* p) {
     if (*p == '0' && (p[1] | 0x20) == 'x') {
         p += 2;
         while (isHexDigit(*p)) ++p;
@@ -136,7 +117,7 @@ inline const char* integer(const char* p, const char* limit) {
     }
     if (*p == '-') ++p;
     if (!isDigit(*p)) return nullptr;
-    return digits(p + 1, limit);
+    return digits(p + 1);
 }
 
 // Skips blanks and newlines, counting the newlines.  Stops at anything else
@@ -149,11 +130,11 @@ inline const char* gap(const char* p, int& newlines) {
 } // namespace fastlist
 
 // Tries to match the next element of a list of `kind` at `p`, where the
-// buffered text ends with a NUL at `limit`.  True with `m` filled in when the generated
+// buffered text ends with a NUL.  True with `m` filled in when the generated
 // rules would return exactly that token; false when they must decide (then
 // nothing is consumed).
 template <ListKind kind>
-inline bool matchListElement(const char* p, const char* limit, ListMatch& m) {
+inline bool matchListElement(const char* p, ListMatch& m) {
     using namespace fastlist;
     constexpr int count = kind == ListKind::Vec2       ? 2
                           : kind == ListKind::Vec3     ? 3
@@ -178,16 +159,16 @@ inline bool matchListElement(const char* p, const char* limit, ListMatch& m) {
         return true;
     }
     if (kind == ListKind::Int32) {
-        end = integer(start, limit);
+        end = integer(start);
         if (!end) return false;
     } else {
-        end = number(start, limit);
+        end = number(start);
         if (!end) return false;
         for (int i = 1; i < count; ++i) {
             // The number before must end at a gap character, and the gap must
             // lead to the next number.
             if (!isGapChar(*end)) return false;
-            end = number(gap(end, inner), limit);
+            end = number(gap(end, inner));
             if (!end) return false;
         }
     }
@@ -203,13 +184,13 @@ inline bool matchListElement(const char* p, const char* limit, ListMatch& m) {
 }
 
 // The same with the kind chosen at run time (tests).
-inline bool matchListElement(ListKind kind, const char* p, const char* limit, ListMatch& m) {
+inline bool matchListElement(ListKind kind, const char* p, ListMatch& m) {
     switch (kind) {
-    case ListKind::Float: return matchListElement<ListKind::Float>(p, limit, m);
-    case ListKind::Int32: return matchListElement<ListKind::Int32>(p, limit, m);
-    case ListKind::Vec2: return matchListElement<ListKind::Vec2>(p, limit, m);
-    case ListKind::Vec3: return matchListElement<ListKind::Vec3>(p, limit, m);
-    case ListKind::Rotation: return matchListElement<ListKind::Rotation>(p, limit, m);
+    case ListKind::Float: return matchListElement<ListKind::Float>(p, m);
+    case ListKind::Int32: return matchListElement<ListKind::Int32>(p, m);
+    case ListKind::Vec2: return matchListElement<ListKind::Vec2>(p, m);
+    case ListKind::Vec3: return matchListElement<ListKind::Vec3>(p, m);
+    case ListKind::Rotation: return matchListElement<ListKind::Rotation>(p, m);
     }
     return false;
 }
