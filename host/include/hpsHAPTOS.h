@@ -165,7 +165,9 @@ public:
     // The composed matrix M.
     const hpsTransformMatrix& getTransformMatrix() const;
     // Angles about X, Y, Z of the rotation (see hpsTransformMatrix).  Exactly
-    // 0.0 about the axes that a single-axis rotation does not turn.
+    // 0.0 about the axes that a single-axis rotation does not turn; the
+    // angle about the turned axis is the one set, negated for a negative
+    // axis, and not brought into (-pi, pi].
     void getRotationAngles(hpsPoint& angles) const;
 
     // Cached world transform: recomputed from the parents' chain on demand
