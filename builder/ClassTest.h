@@ -10,20 +10,20 @@
 
 namespace hpsvrml {
 
+// The part of the test above X: hpsShape, hpsBoundedHapticObj, hpsTransform,
+// hpsNode, in this order.
+bool passesShapeAncestorTest(int typeId);
+
 // Test of a shape class X (hpsCube, hpsSphere, hpsCone, hpsCylinder,
-// hpsTriPolyMeshHaptic): X, hpsShape, hpsBoundedHapticObj, hpsTransform,
-// hpsNode.  False for a null node.
+// hpsTriPolyMeshHaptic): X, then its ancestors.  False for a null node.
+// Every face-set value runs it, and the comparison with X nearly always
+// decides, so that one is inline.
 inline bool passesShapeClassTest(const hpsNode* node, int& classTypeId) {
     if (!node) return false;
     const int id = node->getTypeId();
-    int* const chain[] = {&classTypeId, &hpsShape::hpsShapeClassTypeId,
-                          &hpsBoundedHapticObj::hpsBoundedHapticObjClassTypeId,
-                          &hpsTransform::hpsTransformClassTypeId, &hpsNode::hpsNodeClassTypeId};
-    for (int* classId : chain) {
-        hpsAssignUniqueId(*classId);
-        if (id == *classId) return true;
-    }
-    return false;
+    hpsAssignUniqueId(classTypeId);
+    if (id == classTypeId) return true;
+    return passesShapeAncestorTest(id);
 }
 
 // The builder creates no node whose class is one of the ancestors alone, so

@@ -37,6 +37,13 @@ inline bool isLetter(char c, char lowerLetter) {
     return (static_cast<unsigned char>(c) | 0x20) == static_cast<unsigned char>(lowerLetter);
 }
 
+// Integers up to 2^53 and powers of ten up to 10^22 are exact doubles.
+constexpr uint64_t kMaxExactInteger = uint64_t(1) << 53;
+constexpr int kMaxExactPower = 22;
+constexpr double kPowersOfTen[kMaxExactPower + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 inline const char* skipSpace(const char* p) {
     while (isSpace(static_cast<unsigned char>(*p))) ++p;
     return p;
@@ -103,25 +110,6 @@ const char* scanHexFloat(const char* p, bool negative, double* out) {
 
 } // namespace
 
-const char* scanInt(const char* p, int* out) {
-    p = skipSpace(p);
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    const char* digits = p;
-    // Saturates above int's range; leading zeros never overflow.
-    constexpr uint64_t kLimit = uint64_t(1) << 32;
-    uint64_t value = 0;
-    while (isDigit(static_cast<unsigned char>(*p))) {
-        if (value < kLimit) value = value * 10 + static_cast<unsigned>(*p - '0');
-        ++p;
-    }
-    if (p == digits) return nullptr;
-    const uint64_t max = negative ? uint64_t(1) << 31 : (uint64_t(1) << 31) - 1;
-    if (value > max) return nullptr;
-    *out = negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
-    return p;
-}
-
 const char* scanDouble(const char* p, double* out) {
     p = skipSpace(p);
     bool negative = false;
@@ -149,33 +137,56 @@ const char* scanDouble(const char* p, double* out) {
     }
     if (p[0] == '0' && isLetter(p[1], 'x')) return scanHexFloat(p + 2, negative, out);
 
+    // The digits are gathered into an integer on the way: most numbers in a
+    // VRML file have few digits and a small exponent, and those convert
+    // exactly with one multiplication or division.
     const char* q = p;
-    bool gotDigit = false, gotDot = false;
+    bool gotDigit = false, gotDot = false, exact = true;
+    uint64_t mantissa = 0;
+    int significant = 0, fractionDigits = 0;
     for (;; ++q) {
         const unsigned char c = static_cast<unsigned char>(*q);
-        if (isDigit(c)) gotDigit = true;
-        else if (c == '.' && !gotDot) gotDot = true;
-        else break;
+        if (isDigit(c)) {
+            gotDigit = true;
+            if (significant < 19) {
+                mantissa = mantissa * 10 + (c - '0');
+                if (mantissa != 0) ++significant;
+                if (gotDot) ++fractionDigits;
+            } else {
+                exact = false;
+            }
+        } else if (c == '.' && !gotDot) {
+            gotDot = true;
+        } else {
+            break;
+        }
     }
     if (!gotDigit) return nullptr; // nothing, or a point alone
     const char* valid = q;
+    int exponent = 0;
     if (isLetter(*q, 'e')) {
         ++q;
-        if (*q == '+' || *q == '-') ++q;
+        bool negativeExponent = false;
+        if (*q == '+' || *q == '-') negativeExponent = *q++ == '-';
         const char* digits = q;
-        while (isDigit(static_cast<unsigned char>(*q))) ++q;
+        for (; isDigit(static_cast<unsigned char>(*q)); ++q)
+            if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
         if (q != digits) valid = q;
+        else exponent = 0;
+        if (negativeExponent) exponent = -exponent;
     }
-    const double magnitude = convertRun(p, valid, false);
+    double magnitude;
+    const int scale = exponent - fractionDigits;
+    if (exact && mantissa <= kMaxExactInteger && scale >= -kMaxExactPower && scale <= kMaxExactPower) {
+        // Both operands are exact doubles, so the one rounding of the
+        // operation gives the correctly rounded result.
+        const double m = static_cast<double>(mantissa);
+        magnitude = scale < 0 ? m / kPowersOfTen[-scale] : m * kPowersOfTen[scale];
+    } else {
+        magnitude = convertRun(p, valid, false);
+    }
     *out = negative ? -magnitude : magnitude;
     return q;
-}
-
-int toInt(int* out, const char* text) {
-    int v;
-    if (!text || !scanInt(text, &v)) return 1;
-    *out = v;
-    return 0;
 }
 
 int toDouble(double* out, const char* text) {

@@ -7,12 +7,15 @@
 // of one SFVec3f stops the read; "0x1F" is the integer 0 but the double 31;
 // "1e 2 3" is three numbers).  They are implemented here without scanf and
 // without strtod on the common path: nothing depends on the process locale,
-// nothing copies the text, and decimal numbers are correctly rounded through
-// std::from_chars.
+// nothing copies the text, and decimal numbers are correctly rounded (an
+// exact fast path for the short numbers that fill most files, std::from_chars
+// for the others).
 //
 // Every to* function returns 0 on success and 1 on failure, and writes its
 // outputs only on success.
 #pragma once
+
+#include <cstdint>
 
 #include <hpsHAPTOS.h>
 
@@ -21,7 +24,24 @@ namespace hpsvrml {
 // One integer as "%d" reads it: white space skipped, an optional sign, then
 // decimal digits.  A value outside int's range is a failure, not a wrapped
 // value.  Returns the end of the consumed text, or null when nothing was read.
-const char* scanInt(const char* p, int* out);
+// Inline: every index of a face set goes through it.
+inline const char* scanInt(const char* p, int* out) {
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p; // isspace in the "C" locale
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    const char* digits = p;
+    while (*p == '0') ++p; // leading zeros never overflow
+    // Ten digits fit in 64 bits without a check; an eleventh is out of range.
+    const char* first = p;
+    uint64_t value = 0;
+    for (; static_cast<unsigned>(*p - '0') < 10u && p - first < 10; ++p)
+        value = value * 10 + static_cast<unsigned>(*p - '0');
+    if (p == digits) return nullptr;
+    const uint64_t max = negative ? uint64_t(1) << 31 : (uint64_t(1) << 31) - 1;
+    if (static_cast<unsigned>(*p - '0') < 10u || value > max) return nullptr;
+    *out = negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
+    return p;
+}
 
 // One number as "%lf" reads it: white space skipped, an optional sign, then
 // a decimal number with optional exponent, a hexadecimal float ("0x1.8p3"),
@@ -31,7 +51,12 @@ const char* scanInt(const char* p, int* out);
 // text, or null when no number can be read.
 const char* scanDouble(const char* p, double* out);
 
-int toInt(int* out, const char* text);
+inline int toInt(int* out, const char* text) {
+    int v;
+    if (!text || !scanInt(text, &v)) return 1;
+    *out = v;
+    return 0;
+}
 int toDouble(double* out, const char* text);
 // Three numbers as "%lf %lf %lf" reads them, into x, y and z.
 int toVec3(hpsPoint* out, const char* text);

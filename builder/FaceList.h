@@ -1,9 +1,10 @@
 // FaceList: the faces of a coordIndex or normalIndex field, split at -1.
 //
 // A mesh of a million triangles has a million faces, so a face is not an
-// object of its own: all indices sit in one flat array and each face is the
-// offset of its first index.  Adding a face or an index is an amortised
-// push_back; nothing is allocated per face.
+// object of its own: all indices sit in one flat array, each face closed by
+// a -1 when the next one opens (a stored index is never -1).  Adding an index
+// is one amortised push_back and nothing is allocated per face.  The faces
+// are only ever read in order, through a Cursor.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +16,44 @@ class FaceList {
 public:
     // Opens a new, still empty face; the next append goes into it.  A face is
     // opened only when its first index arrives, so no face is ever empty.
-    void openFace() { starts_.push_back(indices_.size()); }
+    void openFace() {
+        if (faces_ != 0) indices_.push_back(kEnd);
+        ++faces_;
+    }
     // Appends to the last face (openFace must have been called).
     void append(int index) { indices_.push_back(index); }
 
-    bool empty() const { return starts_.empty(); }
-    std::size_t size() const { return starts_.size(); }
-    std::size_t faceSize(std::size_t k) const { return end(k) - starts_[k]; }
-    const int* face(std::size_t k) const { return indices_.data() + starts_[k]; }
+    bool empty() const { return faces_ == 0; }
+    std::size_t size() const { return faces_; }
+
+    // Walks the faces in order.
+    class Cursor {
+    public:
+        explicit Cursor(const FaceList& list)
+            : next_(list.indices_.data()), end_(list.indices_.data() + list.indices_.size()) {
+            advance();
+        }
+        bool done() const { return done_; }
+        const int* face() const { return face_; }
+        std::size_t faceSize() const { return size_; }
+        void advance() {
+            if (next_ == end_) {
+                done_ = true;
+                return;
+            }
+            face_ = next_;
+            while (next_ != end_ && *next_ != kEnd) ++next_;
+            size_ = static_cast<std::size_t>(next_ - face_);
+            if (next_ != end_) ++next_; // past the -1
+        }
+
+    private:
+        const int* next_;
+        const int* end_;
+        const int* face_ = nullptr;
+        std::size_t size_ = 0;
+        bool done_ = false;
+    };
 
     // Empties the list.  Storage is kept for the next face set unless it is
     // large, so that a huge mesh does not pin its index memory for the rest
@@ -31,17 +62,13 @@ public:
         constexpr std::size_t kKeep = std::size_t(1) << 16;
         if (indices_.capacity() > kKeep) std::vector<int>().swap(indices_);
         else indices_.clear();
-        if (starts_.capacity() > kKeep) std::vector<std::size_t>().swap(starts_);
-        else starts_.clear();
+        faces_ = 0;
     }
 
 private:
-    std::size_t end(std::size_t k) const {
-        return k + 1 < starts_.size() ? starts_[k + 1] : indices_.size();
-    }
-
+    static constexpr int kEnd = -1;
     std::vector<int> indices_;
-    std::vector<std::size_t> starts_;
+    std::size_t faces_ = 0;
 };
 
 } // namespace hpsvrml

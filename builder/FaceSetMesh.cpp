@@ -54,33 +54,29 @@ hpsNormalPolyProperty* makeNormal(const hpsPoint& n) { return new hpsNormalPolyP
 class KeptFaces {
 public:
     KeptFaces(const FaceList& faces, std::size_t size1, std::size_t size2)
-        : faces_(faces), size1_(size1), size2_(size2) {
+        : cursor_(faces), size1_(size1), size2_(size2) {
         skip();
     }
-    bool done() const { return k_ >= faces_.size(); }
-    const int* face() const { return faces_.face(k_); }
-    std::size_t faceSize() const { return faces_.faceSize(k_); }
+    bool done() const { return cursor_.done(); }
+    const int* face() const { return cursor_.face(); }
+    std::size_t faceSize() const { return cursor_.faceSize(); }
     void next() {
-        ++k_;
+        cursor_.advance();
         skip();
     }
 
 private:
     void skip() {
-        while (k_ < faces_.size() && faces_.faceSize(k_) != size1_ && faces_.faceSize(k_) != size2_)
-            ++k_;
+        while (!cursor_.done() && cursor_.faceSize() != size1_ && cursor_.faceSize() != size2_) cursor_.advance();
     }
-    const FaceList& faces_;
+    FaceList::Cursor cursor_;
     std::size_t size1_, size2_;
-    std::size_t k_ = 0;
 };
 
 std::size_t countKept(const FaceList& faces, std::size_t size1, std::size_t size2) {
     std::size_t kept = 0;
-    for (std::size_t k = 0; k < faces.size(); ++k) {
-        const std::size_t n = faces.faceSize(k);
-        if (n == size1 || n == size2) ++kept;
-    }
+    for (FaceList::Cursor c(faces); !c.done(); c.advance())
+        if (c.faceSize() == size1 || c.faceSize() == size2) ++kept;
     return kept;
 }
 
@@ -176,7 +172,7 @@ int SceneBuilder::collectPoint(std::vector<hpsPoint>& list, const char* text) {
 // -1 ends a face; any other value (-2 included) is an index.  A face opens
 // with its first index, so runs of -1 make no empty faces.
 int SceneBuilder::collectIndex(FaceList& faces, int& newFacePending, const char* text) {
-    int v;
+    int v = 0;
     if (!checkConversion(toInt(&v, text))) return 0;
     if (v == -1) {
         newFacePending = 1;

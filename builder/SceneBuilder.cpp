@@ -209,8 +209,7 @@ void SceneBuilder::destroyTree(hpsSeparator* separator) {
     }
 }
 
-int SceneBuilder::checkConversion(int result) {
-    if (result == 0) return 1;
+int SceneBuilder::conversionFailed() {
     record(hps_VET_FieldConversionFailure);
     return 0;
 }

@@ -66,7 +66,8 @@ private:
     static void destroyTree(hpsSeparator* separator);
     // Records hps_VET_FieldConversionFailure when `result` is not 0; returns
     // 1 when the conversion succeeded.
-    static int checkConversion(int result);
+    static int checkConversion(int result) { return result == 0 ? 1 : conversionFailed(); }
+    static int conversionFailed(); // records the failure; returns 0
 
     // Translate.cpp
     int checkHeader(const char* text);
