@@ -290,18 +290,23 @@ TEST_F(BuilderEvents, FaceSetEndWithoutMeshNodeIsReported) {
 // Numbers read alike under every locale: a locale whose decimal point is a
 // comma does not turn 1.5 into 1.
 TEST(Locale, NumbersIgnoreTheProcessLocale) {
-    const std::string dir = testing::TempDir() + "hps_locales";
-    const std::string make = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
-                             "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(make.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE here";
-    setenv("LOCPATH", dir.c_str(), 1);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE locale not loadable";
+    // scripts/setup.sh installs de_DE.UTF-8; elsewhere a private copy is made.
+    bool privateLocale = false;
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+        const std::string dir = testing::TempDir() + "hps_locales";
+        const std::string make = "mkdir -p '" + dir + "' && localedef -i de_DE -f UTF-8 '" + dir +
+                                 "/de_DE.UTF-8' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) GTEST_SKIP() << "no de_DE locale, and localedef cannot make one";
+        setenv("LOCPATH", dir.c_str(), 1);
+        privateLocale = true;
+        if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE locale not loadable";
+    }
     double viaScanf = 0;
     std::sscanf("1.5", "%lf", &viaScanf);
     const hpsbuildertest::ReadResult r = hpsbuildertest::readText(
         "#VRML V2.0 utf8\nTransform { translation 0.25 -1.5 2e-1 children [ Shape { geometry Sphere { radius 1.5 } } ] }\n");
     std::setlocale(LC_ALL, "C");
-    unsetenv("LOCPATH");
+    if (privateLocale) unsetenv("LOCPATH");
     EXPECT_EQ(viaScanf, 1.0) << "the locale was active";
     EXPECT_EQ(r.summary, "Sep[Sep t(0.25 -1.5 0.2)[Sphere(1.5 1.5)]]");
     EXPECT_EQ(r.errors, "");
