@@ -210,6 +210,17 @@ TEST(Mesh, UseInsideFaceSetLeavesNoMeshNodeToFill) {
     EXPECT_EQ(r.errors, "CurrentNodeIsNull@3:");
 }
 
+TEST(Mesh, ExporterStyleFixture) {
+    const ReadResult r = readFixture("tetra_per_face.wrl");
+    EXPECT_EQ(r.summary, "Sep[Sep#Tetra r(0 0 1 0.5)[Mesh#TetraMesh(v4 t4)]]");
+    const hpsTriPolyMesh& mesh = *findMesh(r.root.get())->getMesh();
+    EXPECT_EQ(describeTriangles(mesh),
+              "0 2 1 P(0 0 -1); 0 1 3 P(0 -1 0); 0 3 2 P(-1 0 0); 1 2 3 P(0.57735 0.57735 0.57735)");
+    EXPECT_EQ(r.err, warnFaces(1, 5));
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(mesh.getCreaseAngle(), hpsTriPolyMesh().getCreaseAngle()) << "normals given: crease angle unused";
+}
+
 TEST(Mesh, LargeGridWithCornerNormals) {
     // 100 x 100 quads, each given as two triangles, normals per vertex.
     const int n = 101;
