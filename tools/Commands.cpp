@@ -15,6 +15,19 @@ void complain(const std::string& text) {
     std::fflush(stderr);
 }
 
+void complainRecords(const std::string& path, const std::vector<Record>& records, std::size_t limit) {
+    const std::string name = printable(path.c_str(), 4096);
+    std::size_t shown = 0;
+    for (const Record& rec : records) {
+        if (shown == limit) {
+            complain(name + ": " + std::to_string(records.size() - shown) + " more records");
+            return;
+        }
+        complain(name + ": " + reportLine(rec));
+        ++shown;
+    }
+}
+
 bool emit(const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
@@ -28,7 +41,7 @@ int runConvert(const Options& o) {
         return kExitFailed;
     }
     // The read's problems are worth knowing but are not the result.
-    for (const Record& rec : takeRecords()) complain(printable(in.c_str(), 4096) + ": " + reportLine(rec));
+    complainRecords(in, takeRecords());
 
     int written;
     {

@@ -31,6 +31,10 @@ int runRender(const Options& o);
 // "hpsvrml: " + text + "\n" on standard error.
 void complain(const std::string& text);
 
+// Reports the records of a read on standard error, each prefixed with the
+// file name, the first `limit` of them and then how many more there were.
+void complainRecords(const std::string& path, const std::vector<Record>& records, std::size_t limit = 20);
+
 // Writes `text` to standard output; false when that fails (a closed pipe).
 bool emit(const std::string& text);
 

@@ -133,9 +133,11 @@ int runShow(const Options& o) {
     if (!r.scene) {
         std::string reason = failureReason(path);
         complain(printable(path.c_str(), 4096) + ": " + reason);
-        for (const Record& rec : takeRecords())
-            if (rec.kind != hps_VET_SyntaxError && rec.kind != hps_VET_NoFile)
-                complain(printable(path.c_str(), 4096) + ": " + reportLine(rec));
+        // What else the read met before it failed.
+        std::vector<Record> records = takeRecords();
+        if (!records.empty() && (records.back().kind == hps_VET_SyntaxError || records.back().kind == hps_VET_NoFile))
+            records.pop_back();
+        complainRecords(path, records);
         return kExitFailed;
     }
     std::vector<Record> records = takeRecords();
