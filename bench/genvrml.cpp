@@ -246,11 +246,11 @@ std::string generateVrml(GenKind kind, std::size_t count) {
 }
 
 std::size_t trianglesForBytes(GenKind kind, std::size_t bytes) {
-    // Measured per triangle on large grids: about 14 bytes of points and 31
-    // of faces (normals add about 14); shapes are about 330 bytes each.
+    // Measured on grids of about 2 million triangles: 41.6 bytes a triangle
+    // (points and faces), 56 with normals; shapes are about 330 bytes each.
     switch (kind) {
-    case GenKind::Mesh: return bytes / 45;
-    case GenKind::MeshWithNormals: return bytes / 59;
+    case GenKind::Mesh: return bytes * 10 / 416;
+    case GenKind::MeshWithNormals: return bytes / 56;
     case GenKind::Shapes: return bytes / 330;
     default: return bytes / 64;
     }

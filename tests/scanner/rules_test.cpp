@@ -297,6 +297,41 @@ const std::vector<Row>& rows() {
             {"HighByteInUnclosedString", "\"ab\xC3\xA9", kNormal,
              {ch('"', 1), id("ab", 1), end(1)}, "\xC3\xA9"},
         };
+        // Inside the text that a construct skips, a string is one piece: its
+        // "#" opens no comment, its braces and brackets neither count nor end
+        // the skip, even when they do not balance.
+        struct Skip {
+            const char* name;
+            const char* before; // the construct up to the string
+            const char* after;  // the rest of the construct
+            bool nodeReference; // PointSet stands for a node
+        };
+        static const Skip kSkips[] = {
+            {"ScriptBody", "Script { url ", " }", false},
+            {"ProtoInterface", "PROTO P [ field MFString s [ ", " ] ] { }", false},
+            {"ProtoBody", "PROTO P [ ] { Group { } ", " }", false},
+            {"PointSetBody", "PointSet { ", " }", true},
+            {"ExternProtoInterface", "EXTERNPROTO E [ field SFString s ", " ] \"u\"", false},
+            {"ExternProtoUrlList", "EXTERNPROTO E [ ] [ ", " ]", false},
+            {"ExternProtoUrl", "EXTERNPROTO E [ ] ", "", false},
+        };
+        static const char* const kStrings[] = {"\"a#b{c}d[e]f\"", "\"}]#{[\"", "\"{\n#\n[\""};
+        static std::vector<std::string> skipNames;
+        skipNames.reserve(std::size(kSkips) * std::size(kStrings));
+        for (const Skip& skip : kSkips) {
+            for (std::size_t i = 0; i < std::size(kStrings); ++i) {
+                const std::string text = std::string(skip.before) + kStrings[i] + skip.after;
+                const int line = i == 2 ? 3 : 1; // the third string holds two newlines
+                std::vector<std::string> expected;
+                if (skip.nodeReference) expected.push_back(tk(t::TC_NodeReference, "}", line));
+                expected.push_back(tk(t::Box, "Box", line));
+                expected.push_back(end(line));
+                skipNames.push_back(std::string("DelimitersInStringOf") + skip.name +
+                                    std::to_string(i));
+                r.push_back({skipNames.back().c_str(), text + " Box", kNormal, expected});
+            }
+        }
+
         // "[" and "]" in every list condition.
         const std::pair<const char*, int32_t> kLists[] = {
             {"Float", t::TC_MFFloat},       {"Int32", t::TC_MFInt32},
