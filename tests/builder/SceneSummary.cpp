@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include <unistd.h>
+
 #include <hpsVRML.h>
 
 #include "reader/ErrorList.h"
@@ -157,7 +159,9 @@ std::string describeErrors() {
 
 ReadResult readText(const std::string& text) {
     static std::atomic<int> counter{0};
-    const std::string path = testing::TempDir() + "hps_builder_" + std::to_string(counter++) + ".wrl";
+    // CTest runs test cases in parallel processes: the pid keeps their files apart.
+    const std::string path = testing::TempDir() + "hps_builder_" + std::to_string(getpid()) + "_" +
+                             std::to_string(counter++) + ".wrl";
     {
         std::ofstream f(path, std::ios::binary);
         f << text;
