@@ -70,6 +70,9 @@ private:
     static int conversionFailed(); // records the failure; returns 0
 
     // Translate.cpp
+    int shapeEvent(TokenCode node, BuilderEvent event, TokenCode field, const char* text);
+    int groupEvent(TokenCode node, BuilderEvent event, TokenCode field);
+    int transformEvent(BuilderEvent event, TokenCode field, const char* text);
     int checkHeader(const char* text);
     int applyTransformField(TokenCode field, const char* text);
     int applyShapeField(TokenCode node, TokenCode field, const char* text);

@@ -37,87 +37,103 @@ double cylinderBound(const hpsCylinder& c) {
     return std::sqrt(c.radius * c.radius + 0.25 * c.height * c.height);
 }
 
+// The guards' reports, kept out of line: translateEvent runs for every value.
+[[gnu::cold, gnu::noinline]] int unknownNodeType(int32_t node) {
+    std::cout << "ERROR: Unknown node type. " << node << std::endl;
+    record(hps_VET_UnknownNodeType);
+    return 0;
+}
+
+[[gnu::cold, gnu::noinline]] int unknownFieldType(int32_t field) {
+    std::cout << "ERROR: Unknown field type. " << field << std::endl;
+    record(hps_VET_UnknownFieldType);
+    return 0;
+}
+
 } // namespace
 
+// The dispatch table: each node type that means something to the host scene
+// has its handler; every other one passes every event over.
 int SceneBuilder::translateEvent(BuilderEvent event, const char* text) {
     const int32_t node = nodeTypeStack.empty() ? -1 : nodeTypeStack.back();
-    if (!isNodeTypeToken(node)) {
-        std::cout << "ERROR: Unknown node type. " << node << std::endl;
-        record(hps_VET_UnknownNodeType);
-        return 0;
-    }
+    if (!isNodeTypeToken(node)) return unknownNodeType(node);
     const int32_t field = fieldStack.empty() ? -1 : fieldStack.back();
-    if (!fieldStack.empty() && !isAcceptedFieldToken(field)) {
-        std::cout << "ERROR: Unknown field type. " << field << std::endl;
-        record(hps_VET_UnknownFieldType);
-        return 0;
-    }
+    if (!fieldStack.empty() && !isAcceptedFieldToken(field)) return unknownFieldType(field);
     const TokenCode nodeType = static_cast<TokenCode>(node);
     const TokenCode fieldCode = static_cast<TokenCode>(field);
 
     switch (nodeType) {
     case tok::TC_Header:
         return event == BuilderEvent::FieldValue ? checkHeader(text) : 1;
-
     case tok::Box:
     case tok::Sphere:
     case tok::Cone:
     case tok::Cylinder:
-        if (event == BuilderEvent::BeginNode) {
-            hpsTransform* shape = nullptr;
-            switch (nodeType) {
-            case tok::Box: shape = new (std::nothrow) hpsCube(); break;
-            case tok::Sphere: shape = new (std::nothrow) hpsSphere(); break;
-            case tok::Cone: shape = new (std::nothrow) hpsCone(); break;
-            default: shape = new (std::nothrow) hpsCylinder(); break;
-            }
-            addNode(shape);
-            return 1;
-        }
-        return event == BuilderEvent::FieldValue ? applyShapeField(nodeType, fieldCode, text) : 1;
-
+        return shapeEvent(nodeType, event, fieldCode, text);
     case tok::Group:
     case tok::Collision:
-        switch (event) {
-        case BuilderEvent::BeginNode: pushParent(new (std::nothrow) hpsSeparator()); break;
-        case BuilderEvent::EndNode: popParent(); break;
-        case BuilderEvent::BeginField:
-            if (nodeType == tok::Collision && fieldCode == tok::proxy) saveState();
-            break;
-        case BuilderEvent::EndField:
-            if (nodeType == tok::Collision && fieldCode == tok::proxy) restoreState();
-            break;
-        case BuilderEvent::FieldValue: break;
-        }
-        return 1;
-
+        return groupEvent(nodeType, event, fieldCode);
     case tok::Transform:
-        switch (event) {
-        case BuilderEvent::BeginNode: {
-            hpsSeparator* separator = new (std::nothrow) hpsSeparator();
-            transformStack.push_back(pushParent(separator) ? separator : nullptr);
-            return 1;
-        }
-        case BuilderEvent::EndNode:
-            popParent();
-            if (!transformStack.empty()) transformStack.pop_back();
-            return 1;
-        case BuilderEvent::FieldValue: return applyTransformField(fieldCode, text);
-        default: return 1;
-        }
-
+        return transformEvent(event, fieldCode, text);
     case tok::IndexedFaceSet:
     case tok::Coordinate:
     case tok::Normal:
         return faceSetEvent(nodeType, event, fieldCode, text);
-
     case tok::WorldInfo:
         if (event == BuilderEvent::FieldValue && fieldCode == tok::title && root)
             root->setName(hpsNodeName(text));
         return 1;
-
     default:
         return 1;
+    }
+}
+
+int SceneBuilder::shapeEvent(TokenCode node, BuilderEvent event, TokenCode field, const char* text) {
+    if (event == BuilderEvent::BeginNode) {
+        hpsTransform* shape = nullptr;
+        switch (node) {
+        case tok::Box: shape = new (std::nothrow) hpsCube(); break;
+        case tok::Sphere: shape = new (std::nothrow) hpsSphere(); break;
+        case tok::Cone: shape = new (std::nothrow) hpsCone(); break;
+        default: shape = new (std::nothrow) hpsCylinder(); break;
+        }
+        addNode(shape); // records its own errors; the event still succeeds
+        return 1;
+    }
+    return event == BuilderEvent::FieldValue ? applyShapeField(node, field, text) : 1;
+}
+
+// Group and Collision: a separator open from begin to end.  A Collision's
+// proxy is attached like any child, and afterwards the builder is back
+// where the proxy began.
+int SceneBuilder::groupEvent(TokenCode node, BuilderEvent event, TokenCode field) {
+    switch (event) {
+    case BuilderEvent::BeginNode: pushParent(new (std::nothrow) hpsSeparator()); break;
+    case BuilderEvent::EndNode: popParent(); break;
+    case BuilderEvent::BeginField:
+        if (node == tok::Collision && field == tok::proxy) saveState();
+        break;
+    case BuilderEvent::EndField:
+        if (node == tok::Collision && field == tok::proxy) restoreState();
+        break;
+    case BuilderEvent::FieldValue: break;
+    }
+    return 1;
+}
+
+int SceneBuilder::transformEvent(BuilderEvent event, TokenCode field, const char* text) {
+    switch (event) {
+    case BuilderEvent::BeginNode: {
+        hpsSeparator* separator = new (std::nothrow) hpsSeparator();
+        transformStack.push_back(pushParent(separator) ? separator : nullptr);
+        return 1;
+    }
+    case BuilderEvent::EndNode:
+        popParent();
+        if (!transformStack.empty()) transformStack.pop_back();
+        return 1;
+    case BuilderEvent::FieldValue: return applyTransformField(field, text);
+    default: return 1;
     }
 }
 
