@@ -24,6 +24,10 @@ void stringValue(const char* text);
 // switch the parser makes passes here.
 void switchList(int32_t listType);
 
+// The parser's source of tokens: the scanner's, less the elements of the open
+// list, whose actions it performs itself (see ParseDriver.cpp).
+int nextParserToken();
+
 } // namespace hpsvrml
 
 // The generated parser stores a state and then wants room for one more before

@@ -38,6 +38,38 @@ char gStringBuffer[4096];
 
 ListSwitchObserver gListObserver = nullptr;
 
+// The list the parser opened last (its switchList code): 0 when none is
+// open, -1 before the header.
+int32_t gOpenList = -1;
+bool gListFastPath = true;
+
+// What the grammar does with one element of a list of type `list`.
+enum class ElementAction { NotAnElement, Value, Nothing };
+
+// Mirrors the list rules of vrml.y: floatList takes sfFloatValue (TC_Int32 or
+// TC_Float, each sending its text), vec3fList sfVec3fValue, int32List
+// sfInt32Value; vec2fList, rotationList and stringList take their bare token
+// and send nothing.  MFNode lists hold statements: no shortcut there.
+inline ElementAction elementAction(int32_t list, int code) {
+    switch (list) {
+    case tok::TC_MFFloat:
+        return code == tok::TC_Float || code == tok::TC_Int32 ? ElementAction::Value
+                                                               : ElementAction::NotAnElement;
+    case tok::TC_MFVec3f:
+        return code == tok::TC_Vec3f ? ElementAction::Value : ElementAction::NotAnElement;
+    case tok::TC_MFInt32:
+        return code == tok::TC_Int32 ? ElementAction::Value : ElementAction::NotAnElement;
+    case tok::TC_MFVec2f:
+        return code == tok::TC_Vec2f ? ElementAction::Nothing : ElementAction::NotAnElement;
+    case tok::TC_MFRotation:
+        return code == tok::TC_Rotation ? ElementAction::Nothing : ElementAction::NotAnElement;
+    case tok::TC_MFString:
+        return code == tok::TC_String ? ElementAction::Nothing : ElementAction::NotAnElement;
+    default:
+        return ElementAction::NotAnElement;
+    }
+}
+
 // The input's failure, when there is one, explains the end of the read better
 // than whatever token the parser stopped on.  Damage in compressed input may
 // first show as odd text, before the stream's check fails, so the rest of the
@@ -67,11 +99,36 @@ void stringValue(const char* text) {
 }
 
 void switchList(int32_t listType) {
+    gOpenList = listType;
     setExpectedFieldType(listType);
     if (gListObserver) gListObserver(listType);
 }
 
 void setListSwitchObserver(ListSwitchObserver observer) { gListObserver = observer; }
+
+void setParserListFastPath(bool enabled) { gListFastPath = enabled; }
+
+// The elements of a mesh's lists are nearly all the tokens of a large file,
+// and each one costs the table-driven parser a shift and two reductions.
+// Inside an open list the outcome of those is fixed: the element is shifted,
+// its value rule reduces at once (a consistent state, no lookahead), its
+// action runs, and the list rule folds it in, leaving the parser in the very
+// state it was in before.  So the element's action is run here, straight
+// after the scanner returned it, exactly when the parser would have run it
+// (same token text, same line), and the parser only ever sees the tokens
+// that change its state: the "]", or whatever does not belong in the list
+// and is then its syntax error.
+int nextParserToken() {
+    for (;;) {
+        const int code = hpsvrml_yylex();
+        if (!gListFastPath) return code;
+        switch (elementAction(gOpenList, code)) {
+        case ElementAction::NotAnElement: return code;
+        case ElementAction::Value: fieldValue(tokenText()); break;
+        case ElementAction::Nothing: break;
+        }
+    }
+}
 
 int parseScene() {
     resetScanner();

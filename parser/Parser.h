@@ -19,4 +19,9 @@ int parseScene();
 using ListSwitchObserver = void (*)(int32_t listType);
 void setListSwitchObserver(ListSwitchObserver observer);
 
+// Whether the elements of number and string lists skip the parser's tables
+// (true, the default; see nextParserToken in ParseDriver.cpp).  The events
+// are the same either way; tests compare the two.
+void setParserListFastPath(bool enabled);
+
 } // namespace hpsvrml

@@ -32,6 +32,11 @@
 %code {
 /* Actions name tokens and entry points as hpsvrml code does. */
 using namespace hpsvrml;
+
+/* Tokens come through the driver, which hands the elements of an open number
+ * or string list to their action itself (nextParserToken in ParseDriver.cpp). */
+#undef yylex
+#define yylex hpsvrml::nextParserToken
 }
 
 %define api.prefix {hpsvrml_yy}
