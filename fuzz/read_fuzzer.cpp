@@ -1,0 +1,319 @@
+// libFuzzer target: any bytes, read as a VRML file, must come back as a scene
+// or as a syntax error, never as a crash, a leak, a hang or undefined
+// behaviour.
+//
+// One run: the bytes go into an anonymous in-memory file that is read through
+// the public entry point, so the fopen, the block reads and gzip detection are
+// the ones an application gets.  The same bytes are read a second time cut
+// into small blocks (so that tokens straddle every kind of buffer end), some
+// runs also without the scanner's hand-written list matcher: the outcome,
+// error records included, must not change.  The scene is walked (every node, vertex,
+// triangle and normal property is touched, every transform composed), cloned,
+// searched by name and written; the written text is read again, and unless the
+// scene holds numbers that VRML cannot spell (inf, nan) or nests deeper than
+// the parser accepts, the second scene must hold the same nodes, vertices and
+// triangles as the first.  Then everything is freed, the reader's builder
+// included.
+//
+// The reader prints warnings on both console streams; they are dropped here
+// (HPS_FUZZ_VERBOSE=1 keeps them when a finding is replayed by hand).
+#include <hpsVRML.h>
+
+#include "scanner/ScannerTesting.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// A sink that accepts everything, so the console streams stay good (their
+// state is part of what the library sees) while writing nothing.
+class NullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+NullBuffer gNull;
+
+// An anonymous in-memory file and the path that opens it by name.
+struct MemFile {
+    int fd = -1;
+    std::string path;
+
+    explicit MemFile(const char* name) {
+        fd = memfd_create(name, 0);
+        if (fd < 0) {
+            std::perror("memfd_create");
+            std::abort();
+        }
+        path = "/proc/self/fd/" + std::to_string(fd);
+    }
+
+    void replace(const uint8_t* data, size_t size) {
+        if (ftruncate(fd, 0) != 0) std::abort();
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+            if (n <= 0) std::abort();
+            done += static_cast<size_t>(n);
+        }
+    }
+
+    std::string contents() const {
+        std::string text;
+        char block[1 << 16];
+        off_t at = 0;
+        for (;;) {
+            const ssize_t n = pread(fd, block, sizeof block, at);
+            if (n <= 0) break;
+            text.append(block, static_cast<size_t>(n));
+            at += n;
+        }
+        return text;
+    }
+};
+
+bool gVerbose = false;
+// A copy of standard error taken before libFuzzer closes it (-close_fd_mask).
+int gReportFd = 2;
+
+[[noreturn]] void fail(const char* what, int line) {
+    dprintf(gReportFd, "hps_read_fuzzer: check failed on line %d: %s\n", line, what);
+    std::abort();
+}
+
+#define HPS_CHECK(cond)                      \
+    do {                                     \
+        if (!(cond)) fail(#cond, __LINE__); \
+    } while (0)
+
+MemFile* gInput = nullptr;
+MemFile* gOutput = nullptr;
+
+struct Census {
+    long separators = 0, boxes = 0, spheres = 0, cones = 0, cylinders = 0, meshes = 0, others = 0;
+    long vertices = 0, triangles = 0, normals = 0;
+    int maxDepth = 0;
+    const hpsNode* firstNamed = nullptr;
+    double checksum = 0; // keeps the reads of the walk from being optimised away
+
+    bool sameShape(const Census& o) const {
+        return separators == o.separators && boxes == o.boxes && spheres == o.spheres && cones == o.cones &&
+               cylinders == o.cylinders && meshes == o.meshes && others == o.others && vertices == o.vertices &&
+               triangles == o.triangles;
+    }
+};
+
+void visitMesh(const hpsTriPolyMesh& mesh, Census& c) {
+    const int nv = mesh.getNumVertices();
+    for (int i = 0; i < nv; ++i) {
+        const hpsVertex* v = mesh.getVertex(i);
+        c.checksum += v->x + v->getId();
+        HPS_CHECK(mesh.findVertex(v->getId()) == v); // ids must name their vertex
+    }
+    const int nt = mesh.getNumTriPolys();
+    const int kind = hpsNormalPolyProperty::s_Id;
+    for (int i = 0; i < nt; ++i) {
+        const hpsTriPoly* t = mesh.getTriPoly(i);
+        for (int k = 0; k < 3; ++k) c.checksum += t->getVertex(k)->y;
+        const hpsPolyPropertyContainer& p = t->getPropertyContainer();
+        const hpsPolyProperty* props[4] = {p.getPropertyV1(kind), p.getPropertyV2(kind), p.getPropertyV3(kind),
+                                           p.getPropertyPoly(kind)};
+        for (const hpsPolyProperty* prop : props) {
+            hpsPoint n;
+            if (prop && prop->getPoint3DValue(n)) {
+                ++c.normals;
+                c.checksum += n.z;
+            }
+        }
+    }
+    c.vertices += nv;
+    c.triangles += nt;
+    hpsPoint lo, hi;
+    if (mesh.getBounds(lo, hi)) c.checksum += static_cast<double>(mesh.trianglesNear(lo, hi).size());
+}
+
+// Pre-order walk with a heap stack, as deep as the scene is.
+Census walk(hpsSeparator* root) {
+    Census c;
+    struct Item {
+        hpsNode* node;
+        int depth;
+    };
+    std::vector<Item> stack{{root, 0}};
+    while (!stack.empty()) {
+        const Item it = stack.back();
+        stack.pop_back();
+        hpsNode* n = it.node;
+        if (it.depth > c.maxDepth) c.maxDepth = it.depth;
+        if (!c.firstNamed && !n->getName().empty()) c.firstNamed = n;
+        if (hpsTransform* t = n->AsTransform()) {
+            c.checksum += t->getCumulativeTransform().m[0][3];
+            hpsPoint angles;
+            t->getRotationAngles(angles);
+            c.checksum += angles.x;
+        }
+        if (auto* sep = dynamic_cast<hpsSeparator*>(n)) {
+            ++c.separators;
+            for (int i = sep->getNumChildren() - 1; i >= 0; --i) {
+                hpsTransform* child = sep->getChild(i);
+                HPS_CHECK(child && child->getParent() == sep); // the tree must hold together
+                stack.push_back({child, it.depth + 1});
+            }
+        } else if (auto* m = dynamic_cast<hpsTriPolyMeshHaptic*>(n)) {
+            ++c.meshes;
+            visitMesh(*m->getMesh(), c);
+        } else if (auto* b = dynamic_cast<hpsCube*>(n)) {
+            ++c.boxes;
+            c.checksum += b->getWidth() + b->getBoundingRadius();
+        } else if (auto* s = dynamic_cast<hpsSphere*>(n)) {
+            ++c.spheres;
+            c.checksum += s->radius;
+        } else if (auto* k = dynamic_cast<hpsCone*>(n)) {
+            ++c.cones;
+            c.checksum += k->height;
+        } else if (auto* y = dynamic_cast<hpsCylinder*>(n)) {
+            ++c.cylinders;
+            c.checksum += y->radius;
+        } else {
+            ++c.others;
+        }
+    }
+    return c;
+}
+
+// The writer spells numbers with the stream's default format, so an infinite
+// or undefined value comes out as a word that no VRML reader takes.
+bool spellsNonFinite(const std::string& text) {
+    return text.find("inf") != std::string::npos || text.find("nan") != std::string::npos;
+}
+
+// Nesting that the second read may reject: the writer puts each separator in a
+// Transform inside "children [ ]", and the parser's stack allows a few hundred
+// of those.
+constexpr int kSafeRereadDepth = 100;
+
+using Record = std::tuple<int, int, std::string>; // kind, line, message
+
+struct Read {
+    hpsSeparator* root = nullptr;
+    std::vector<Record> records; // the error list, which is left empty
+};
+
+Read readFile(const std::string& path) {
+    Read r;
+    r.root = hpsReadVRMLFile(path.c_str());
+    const int n = hpsVRMLGetNumErrors();
+    for (int i = 0; i < n; ++i) {
+        const hpsVRMLError e = hpsVRMLPopEarliestError();
+        r.records.emplace_back(e.GetError(), e.GetLine(), e.GetMSG() ? e.GetMSG() : "(null)");
+    }
+    return r;
+}
+
+void checkRecords(const Read& r) {
+    if (!r.root) {
+        // Only a syntax error loses the scene, and it is always recorded.
+        HPS_CHECK(!r.records.empty() && std::get<0>(r.records.back()) == hps_VET_SyntaxError);
+    }
+    for (const Record& rec : r.records) {
+        const int kind = std::get<0>(rec);
+        HPS_CHECK(kind >= hps_VET_NoFile && kind <= hps_VET_InvalidHeader && std::get<2>(rec) != "(null)");
+    }
+}
+
+// Block sizes for the second read, chosen by the input so that each input
+// always gets the same one.
+constexpr std::size_t kSmallBlocks[] = {1, 2, 3, 5, 7, 16, 61, 4096};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* verbose = std::getenv("HPS_FUZZ_VERBOSE");
+    gVerbose = verbose && std::strcmp(verbose, "1") == 0;
+    gReportFd = dup(STDERR_FILENO);
+    if (gReportFd < 0) gReportFd = STDERR_FILENO;
+    if (!gVerbose) {
+        std::fflush(stdout);
+        if (std::FILE* devnull = std::fopen("/dev/null", "w")) {
+            dup2(fileno(devnull), STDOUT_FILENO); // bytes echoed by the scanner
+            std::fclose(devnull);
+        }
+        std::cout.rdbuf(&gNull);
+        std::cerr.rdbuf(&gNull);
+    }
+    gInput = new MemFile("hps-fuzz-in");
+    gOutput = new MemFile("hps-fuzz-out");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    gInput->replace(data, size);
+    Read first = readFile(gInput->path);
+    checkRecords(first);
+
+    // The same bytes in small blocks, perhaps without the list matcher.
+    std::size_t hash = size;
+    for (size_t i = 0; i < size && i < 64; ++i) hash = hash * 31 + data[i];
+    hpsvrml::setScannerReadLimit(kSmallBlocks[hash % (sizeof kSmallBlocks / sizeof kSmallBlocks[0])]);
+    hpsvrml::setScannerFastPaths((hash >> 3) % 2 == 0);
+    Read second = readFile(gInput->path);
+    hpsvrml::setScannerReadLimit(0);
+    hpsvrml::setScannerFastPaths(true);
+    if (first.records != second.records || !first.root != !second.root) {
+        if (gVerbose) {
+            for (const Read* r : {&first, &second}) {
+                std::fprintf(stderr, "read %s:\n", r == &first ? "whole" : "in small blocks");
+                for (const Record& rec : r->records)
+                    std::fprintf(stderr, "  %s line %d [%s]\n",
+                                 hpsVRMLGetErrorTypeName(static_cast<hpsVRMLErrorType>(std::get<0>(rec))),
+                                 std::get<1>(rec), std::get<2>(rec).c_str());
+            }
+        }
+        fail("the same outcome in small blocks", __LINE__);
+    }
+    if (second.root) {
+        HPS_CHECK(walk(second.root).sameShape(walk(first.root)));
+        delete second.root;
+    }
+
+    if (hpsSeparator* root = first.root) {
+        const Census census = walk(root);
+        HPS_CHECK(!census.firstNamed || root->getByName(census.firstNamed->getName()));
+
+        hpsNode* copy = root->Clone();
+        auto* copySep = copy ? dynamic_cast<hpsSeparator*>(copy) : nullptr;
+        HPS_CHECK(copySep && walk(copySep).sameShape(census));
+        delete copy;
+
+        HPS_CHECK(hpsWriteBogusVRMLFile(gOutput->path.c_str(), root) == 1);
+        Read again = readFile(gOutput->path);
+        const bool comparable = census.maxDepth <= kSafeRereadDepth && !spellsNonFinite(gOutput->contents());
+        if (comparable) {
+            // The writer's own output reads back with every node; the root's
+            // own transform and name are not written.  The only records it
+            // may leave: the writer puts commas between the numbers of a
+            // normal vector ("0, 0, 1,"), which a vector's conversion does not
+            // read past, so each normal is a conversion failure.
+            HPS_CHECK(again.root);
+            for (const Record& rec : again.records) HPS_CHECK(std::get<0>(rec) == hps_VET_FieldConversionFailure);
+            HPS_CHECK(walk(again.root).sameShape(census));
+        }
+        delete again.root;
+        delete root;
+    }
+    hpsReadVRMLFile(nullptr); // releases the builder and empties the list
+    return 0;
+}
