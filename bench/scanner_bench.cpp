@@ -2,10 +2,12 @@
 // beside the machine's floor on the same file (reading it, counting its lines
 // in-process and with `wc -l`).
 //
-//   scanner_bench [--file=PATH | --mb=SIZE] [--normals] [benchmark flags]
+//   scanner_bench [--file=PATH | --mb=SIZE] [--kind=mesh|normals|shapes]
+//                 [benchmark flags]
 //
-// Without --file a mesh of about SIZE MB (default 100) is generated once into
-// the build tree and reused.  The scanner runs as the parser drives it (list
+// Without --file a file of about SIZE MB (default 100) of the given kind
+// (default: one IndexedFaceSet mesh) is generated once into the build tree
+// and reused.  The scanner runs as the parser drives it (list
 // types switched after each "[" and "]"), with the list fast path and with the
 // generated rules alone.  The table at the end gives MB/s, tokens/s and each
 // rate's ratio to `wc -l`.
@@ -45,7 +47,7 @@ std::size_t scanOnce(bool fastPath) {
     std::size_t tokens = 0;
     {
         hpsvrml::InputSource input(f);
-        hpsvrml::setScannerListFastPath(fastPath);
+        hpsvrml::setScannerFastPaths(fastPath);
         hpsvrml::setScannerInput(&input);
         hpsvrml::resetScanner();
         hpsvrml::bench::ListTypeTracker tracker;
@@ -58,7 +60,7 @@ std::size_t scanOnce(bool fastPath) {
             if (next != expected) hpsvrml::setExpectedFieldType(expected = next);
         }
         hpsvrml::setScannerInput(nullptr);
-        hpsvrml::setScannerListFastPath(true);
+        hpsvrml::setScannerFastPaths(true);
     }
     std::fclose(f);
     return tokens;
@@ -185,18 +187,24 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "scanner_bench: bad --mb value %s\n", value);
                 return 2;
             }
-        } else if (i > 0 && std::strcmp(argv[i], "--normals") == 0) {
-            kind = GenKind::MeshWithNormals;
+        } else if (i > 0 && startsWith(argv[i], "--kind=", &value)) {
+            if (!hpsvrml::bench::parseGenKind(value, kind) || kind == GenKind::Nesting ||
+                kind == GenKind::DefUse) {
+                std::fprintf(stderr, "scanner_bench: --kind is mesh, normals or shapes\n");
+                return 2;
+            }
         } else {
             rest.push_back(argv[i]);
         }
     }
     if (gPath.empty()) {
+        // Triangles for a mesh, shapes for the shapes file.
         const std::size_t triangles =
             hpsvrml::bench::trianglesForBytes(kind, static_cast<std::size_t>(mb * 1e6));
-        gPath = std::string(HPS_BENCH_DATA_DIR) +
-                (kind == GenKind::Mesh ? "/mesh-" : "/normals-") + std::to_string(triangles) +
-                ".wrl";
+        const char* const prefix = kind == GenKind::Mesh              ? "/mesh-"
+                                   : kind == GenKind::MeshWithNormals ? "/normals-"
+                                                                      : "/shapes-";
+        gPath = std::string(HPS_BENCH_DATA_DIR) + prefix + std::to_string(triangles) + ".wrl";
         if (fileSize(gPath) <= 0) {
             std::fprintf(stderr, "generating %s\n", gPath.c_str());
             std::FILE* f = std::fopen(gPath.c_str(), "wb");

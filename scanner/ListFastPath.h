@@ -13,8 +13,9 @@
 //    n runs with the gaps between them, and the longest group is the one whose
 //    last number is matched greedily; the numbers before it must fill their
 //    runs exactly.
-//  - A "#" anywhere in the group or the gap before it gives up: a comment may
-//    end early to make a longer group, which the rules work out.
+//  - A "#" inside a group gives up: a comment may end early to make a longer
+//    group, which the rules work out.  Before the element a comment is only
+//    skipped, up to its newline, as the rules skip it.
 //  - A NUL gives up: it is either a real NUL byte (a token of its own) or the
 //    end of the buffered text, beyond which a number may go on.
 //
@@ -22,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "scanner/TokenCode.h"
 
@@ -127,6 +129,28 @@ inline const char* gap(const char* p, int& newlines) {
     return p;
 }
 
+// The same, and whole comments too: a gap that is skipped, not kept in a
+// token, may take each comment up to its newline.  Stops at a '#' whose
+// comment meets a NUL first (the end of the buffered text, or a NUL byte,
+// which belongs to the comment): the rules take it from there.
+inline const char* leadingGap(const char* p, int& newlines) {
+    for (;;) {
+        p = gap(p, newlines);
+        if (*p != '#') return p;
+        const char* const eol = std::strchr(p, '\n');
+        if (!eol) return p;
+        p = eol;
+    }
+}
+
+// Characters of a VRML name after its first: letters, digits, "_", "+", "-".
+inline bool isWordStart(char ch) {
+    return static_cast<unsigned>((ch | 0x20) - 'a') < 26u || ch == '_';
+}
+inline bool isWordChar(char ch) {
+    return isWordStart(ch) || isDigit(ch) || ch == '+' || ch == '-';
+}
+
 } // namespace fastlist
 
 // Tries to match the next element of a list of `kind` at `p`, where the
@@ -146,7 +170,7 @@ inline bool matchListElement(const char* p, ListMatch& m) {
                              : kind == ListKind::Vec3     ? tok::TC_Vec3f
                                                           : tok::TC_Rotation;
     int gapNewlines = 0;
-    const char* const start = gap(p, gapNewlines);
+    const char* const start = leadingGap(p, gapNewlines);
     const char* end;
     int inner = 0;
     if (*start == ']') {

@@ -101,7 +101,7 @@ void resetScanner() {
     gState.fastPathTokens = 0;
 }
 
-void setScannerListFastPath(bool enabled) { gState.listFastPath = enabled; }
+void setScannerFastPaths(bool enabled) { gState.fastPaths = enabled; }
 std::size_t scannerFastPathTokens() { return gState.fastPathTokens; }
 void setScannerReadLimit(std::size_t bytes) { gState.readLimit = bytes; }
 void setScannerAllocationLimit(std::size_t bytes) { gState.allocationLimit = bytes; }

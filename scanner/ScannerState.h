@@ -25,7 +25,7 @@ struct State {
     int protoDepth = 0;
     int pointSetDepth = 0;
     // Test knobs (ScannerTesting.h); the defaults are what a read uses.
-    bool listFastPath = true;
+    bool fastPaths = true;
     std::size_t fastPathTokens = 0;
     std::size_t readLimit = 0;       // largest block asked of the input, 0: no limit
     std::size_t allocationLimit = 0; // largest buffer allocation, 0: no limit
@@ -42,7 +42,18 @@ inline void noteAttempt(int newlinesInText) {
     gState.pendingNewlines = newlinesInText;
 }
 
+// Newlines in the text of a match.  Only gaps, strings and number groups can
+// hold one, and nothing else starts with their first characters (blanks,
+// newline, "#", quote, digit, sign, point), so other texts are not read again.
 inline int countNewlines(const char* text, std::size_t length) {
+    static constexpr struct MayHold {
+        bool c[256];
+        constexpr MayHold() : c() {
+            for (const char ch : " \t\r,\n#\"+-.0123456789")
+                if (ch) c[static_cast<unsigned char>(ch)] = true;
+        }
+    } kMayHold{};
+    if (!kMayHold.c[static_cast<unsigned char>(text[0])]) return 0;
     int n = 0;
     for (std::size_t i = 0; i < length; ++i) n += text[i] == '\n';
     return n;
@@ -68,6 +79,11 @@ struct WordMeaning {
 // NULL, DEF, USE, Script, PROTO, EXTERNPROTO, ROUTE, PointSet, TRUE and FALSE
 // first, then the node-type and field keywords, else an identifier.
 WordMeaning classifyWord(const char* text, std::size_t length);
+
+// The action of a word under NORMAL: its token, or 0 when it began DEF, USE
+// or a skip (the builder called, the start condition changed) and matching
+// goes on.  Defined with the rules, whose start conditions it enters.
+int onWord(const char* text, std::size_t length);
 
 } // namespace scan
 } // namespace hpsvrml

@@ -1,7 +1,7 @@
 // Knobs for the scanner's tests and benchmark; a read never turns them.
 //
-// They let a test run the generated rules without the hand-written list
-// matcher (to compare the two), cut the input into small blocks (so tokens
+// They let a test run the generated rules without the hand-written fast
+// paths (to compare the two), cut the input into small blocks (so tokens
 // cross buffer ends in a short text), and make a large buffer allocation fail
 // (so running out of memory can be shown to end the read, not the process).
 #pragma once
@@ -10,11 +10,11 @@
 
 namespace hpsvrml {
 
-// On by default.  Off: number lists are matched by the generated rules alone.
-void setScannerListFastPath(bool enabled);
+// On by default.  Off: everything is matched by the generated rules alone.
+void setScannerFastPaths(bool enabled);
 
-// Tokens the list fast path has returned since the last reset (tests check
-// that it really carries the mesh lists).
+// Tokens the fast paths have returned since the last reset (tests check that
+// they really carry the mesh lists).
 std::size_t scannerFastPathTokens();
 
 // Largest block the scanner asks of its input; 0 (the default) for no limit.

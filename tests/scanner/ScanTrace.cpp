@@ -55,7 +55,7 @@ int32_t conditionFor(const Driver& d, std::size_t call) {
 Trace run(hpsvrml::InputSource& input, const Driver& driver, Mode mode, std::size_t maxTokens,
           std::size_t* fastTokens = nullptr) {
     Trace trace;
-    hpsvrml::setScannerListFastPath(mode != Mode::RulesOnly);
+    hpsvrml::setScannerFastPaths(mode != Mode::RulesOnly);
     hpsvrml::setScannerReadLimit(driver.readLimit ? driver.readLimit
                                                   : mode == Mode::TinyBlocks ? 1 : 0);
     hpsvrml::installCurrentBuilder(new Recorder(trace.events));
@@ -78,7 +78,7 @@ Trace run(hpsvrml::InputSource& input, const Driver& driver, Mode mode, std::siz
     hpsvrml::setScannerInput(nullptr);
     trace.echoed = ::testing::internal::GetCapturedStdout();
     hpsvrml::installCurrentBuilder(nullptr);
-    hpsvrml::setScannerListFastPath(true);
+    hpsvrml::setScannerFastPaths(true);
     hpsvrml::setScannerReadLimit(0);
     return trace;
 }

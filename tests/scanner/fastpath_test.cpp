@@ -1,4 +1,5 @@
-// The hand-written list matcher against the generated rules: the same input
+// The hand-written fast paths (number lists; gaps, words and brackets under
+// NORMAL) against the generated rules: the same input
 // scanned both ways must give the same tokens, texts, lines, builder calls and
 // echoed bytes.  Inputs are random texts over the characters that matter to
 // number lists (under fixed and under changing start conditions, in blocks of
@@ -43,12 +44,16 @@ using scantest::Trace;
     return ::testing::AssertionSuccess();
 }
 
-// Random text made of the pieces that decide number-list matching.
+// Random text made of the pieces that decide number-list matching, and the
+// words and brackets that the NORMAL fast path takes.
 std::string randomText(std::mt19937& rng, std::size_t pieces) {
     static const char* const kPieces[] = {
         "0", "1", "7", "42", "123456", "0.5", "-", "+", ".", "e", "E", "e-", "E+", "0x",
         "0X1f", "aF", " ", " ", ",", ", ", ",\n", "\n", "\t", "\r\n", "#", "# 1 2\n", "#]\n",
         "]", "[", "x", "TRUE", "\"s\"", "\"", "{", "}",
+        // Words, for the NORMAL fast path and the actions it hands on.
+        "Transform", "Box+", "_n", "NULL", "DEF ", "USE ", "Script", "PROTO", "PointSet",
+        "EXTERNPROTO", "ROUTE", "a.b", "TO", "#c\n", "# \xC3\xA9\n",
     };
     constexpr std::size_t kCount = sizeof kPieces / sizeof kPieces[0];
     std::uniform_int_distribution<std::size_t> pick(0, kCount - 1);
