@@ -7,9 +7,9 @@
 
 #include "scanner/TokenCode.h"
 
-// The generated scanner (flex, prefix hpsvrml_yy; hidden like every internal
-// symbol, so an application's own yylex never meets it).  Returns the next
-// TokenCode, 0 at the end of input.
+// The scanner: flex rules (prefix hpsvrml_yy) behind hand-written fast paths,
+// all hidden like every internal symbol, so an application's own yylex never
+// meets them.  Returns the next TokenCode, 0 at the end of input.
 int hpsvrml_yylex();
 
 namespace hpsvrml {
