@@ -33,7 +33,33 @@ bool passesSeparatorTest(const hpsNode* node) {
     return id == hpsNode::hpsNodeClassTypeId;
 }
 
+// What a copy of the subtree at `node` costs against the USE limit.
+std::size_t copyCostOf(const hpsNode* node) {
+    std::size_t cost = 0;
+    std::vector<const hpsNode*> pending{node};
+    while (!pending.empty()) {
+        const hpsNode* n = pending.back();
+        pending.pop_back();
+        cost += 8;
+        if (auto* sep = dynamic_cast<const hpsSeparator*>(n)) {
+            for (int i = 0; i < sep->getNumChildren(); ++i)
+                if (const hpsNode* child = sep->getChild(i)) pending.push_back(child);
+        } else if (auto* mesh = dynamic_cast<const hpsTriPolyMeshHaptic*>(n)) {
+            if (const hpsTriPolyMesh* m = mesh->getMesh())
+                cost += static_cast<std::size_t>(m->getNumVertices()) + static_cast<std::size_t>(m->getNumTriPolys());
+        }
+    }
+    return cost;
+}
+
+// Copies double a scene with every USE of a node inside itself, so a few
+// hundred bytes of text could ask for more memory than any machine has.
+constexpr std::size_t kDefaultCopyLimit = std::size_t(1) << 23;
+std::size_t gCopyLimit = kDefaultCopyLimit;
+
 } // namespace
+
+void setUseCopyLimit(std::size_t cost) { gCopyLimit = cost ? cost : kDefaultCopyLimit; }
 
 SceneBuilder::SceneBuilder() : root(new (std::nothrow) hpsSeparator()) {
     currentParent = root;
@@ -89,6 +115,31 @@ void SceneBuilder::attachChild(hpsSeparator* parent, hpsTransform* node) {
         if (node) node->setName(hpsNodeName(defName.c_str()));
         defPending = 0;
     }
+    if (node && node->getParent() == parent) rememberNames(node);
+}
+
+// Nodes are only ever appended below root or an open group, and the open
+// groups are the last child of the one above, so every node attached comes
+// after all others in pre-order: the first node attached with a name is the
+// one root->getByName finds, and a copy's own nodes follow in its pre-order.
+// Looking it up here spares each USE a walk over the whole scene.
+void SceneBuilder::rememberNames(hpsNode* subtree) {
+    std::vector<hpsNode*> pending{subtree};
+    while (!pending.empty()) {
+        hpsNode* n = pending.back();
+        pending.pop_back();
+        if (!n->getName().empty()) firstNamed.emplace(n->getName().c_str(), n);
+        if (auto* sep = dynamic_cast<hpsSeparator*>(n))
+            for (int i = sep->getNumChildren() - 1; i >= 0; --i)
+                if (hpsNode* child = sep->getChild(i)) pending.push_back(child);
+    }
+}
+
+hpsNode* SceneBuilder::findNamed(const char* name) const {
+    if (!*name) return nullptr; // an empty name names nothing
+    if (root->getName() == hpsNodeName(name)) return root; // WorldInfo's title, first in pre-order
+    const auto it = firstNamed.find(name);
+    return it == firstNamed.end() ? nullptr : it->second;
 }
 
 void SceneBuilder::addNode(hpsTransform* node) {
@@ -156,7 +207,7 @@ void SceneBuilder::useNode(const char* name) {
         record(hps_VET_RootNodeIsNull, "name");
         return;
     }
-    hpsNode* found = root->getByName(hpsNodeName(name));
+    hpsNode* found = findNamed(name);
     if (!found) {
         std::cout << "WARNING: did not find node name = " << name << std::endl;
         return;
@@ -166,6 +217,9 @@ void SceneBuilder::useNode(const char* name) {
         record(hps_VET_CouldNotFindParentNode, "name");
         parent = root;
     }
+    const std::size_t cost = copyCostOf(found);
+    if (copyCost + cost > gCopyLimit) throw std::bad_alloc(); // ends the read: "out of memory"
+    copyCost += cost;
     // The copy is taken now: later changes to the named node do not reach it.
     hpsNode* copy = found->Clone();
     hpsTransform* node = copy ? copy->AsTransform() : nullptr;
@@ -182,6 +236,7 @@ void SceneBuilder::useNode(const char* name) {
 void SceneBuilder::destroyPartialScene() {
     destroyTree(root);
     root = nullptr;
+    firstNamed.clear();
 }
 
 // Takes the tree apart from the last child to the first, separators through

@@ -12,7 +12,9 @@
 //   FaceSetMesh.cpp   IndexedFaceSet data and the triangle mesh made of it
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <hpsHAPTOS.h>
@@ -21,6 +23,12 @@
 #include "reader/EventSink.h"
 
 namespace hpsvrml {
+
+// The most that the USE copies of one read may cost, each node counting 8
+// and each mesh vertex and triangle 1 (about their sizes in memory); 0 puts
+// back the default, 2^23.  A USE beyond it ends the read as running out of
+// memory does.  For tests and the fuzzer, which keep their runs small.
+void setUseCopyLimit(std::size_t cost);
 
 enum class BuilderEvent { BeginNode = 1, EndNode = 2, BeginField = 3, EndField = 4, FieldValue = 5 };
 
@@ -63,6 +71,8 @@ public:
 
 private:
     void attachChild(hpsSeparator* parent, hpsTransform* node);
+    hpsNode* findNamed(const char* name) const;
+    void rememberNames(hpsNode* subtree);
     static void destroyTree(hpsSeparator* separator);
     // Records hps_VET_FieldConversionFailure when `result` is not 0; returns
     // 1 when the conversion succeeded.
@@ -95,6 +105,11 @@ private:
     std::vector<TokenCode> fieldStack;
     int defPending = 0;
     std::string defName; // "" when no name is set
+
+    // For USE: the first node attached with each name, which is the node
+    // root->getByName finds (see findNamed), and what the copies have cost.
+    std::unordered_map<std::string, hpsNode*> firstNamed;
+    std::size_t copyCost = 0;
 
     // IndexedFaceSet accumulators (FaceSetMesh.cpp).
     std::vector<hpsPoint> coordinatePoints;
