@@ -19,6 +19,7 @@
 // (HPS_FUZZ_VERBOSE=1 keeps them when a finding is replayed by hand).
 #include <hpsVRML.h>
 
+#include "builder/SceneBuilder.h"
 #include "scanner/ScannerTesting.h"
 
 #include <sys/mman.h>
@@ -106,6 +107,7 @@ struct Census {
     long separators = 0, boxes = 0, spheres = 0, cones = 0, cylinders = 0, meshes = 0, others = 0;
     long vertices = 0, triangles = 0, normals = 0;
     int maxDepth = 0;
+    double writtenBytes = 0; // about what the writer will write
     const hpsNode* firstNamed = nullptr;
     double checksum = 0; // keeps the reads of the walk from being optimised away
 
@@ -158,6 +160,11 @@ Census walk(hpsSeparator* root) {
         stack.pop_back();
         hpsNode* n = it.node;
         if (it.depth > c.maxDepth) c.maxDepth = it.depth;
+        // Each line is indented by eight blanks per level of separators.
+        double lines = 8;
+        if (auto* m = dynamic_cast<hpsTriPolyMeshHaptic*>(n))
+            lines = 16 + m->getMesh()->getNumVertices() + 5.0 * m->getMesh()->getNumTriPolys();
+        c.writtenBytes += lines * (8.0 * it.depth + 40);
         if (!c.firstNamed && !n->getName().empty()) c.firstNamed = n;
         if (hpsTransform* t = n->AsTransform()) {
             c.checksum += t->getCumulativeTransform().m[0][3];
@@ -199,6 +206,11 @@ Census walk(hpsSeparator* root) {
 bool spellsNonFinite(const std::string& text) {
     return text.find("inf") != std::string::npos || text.find("nan") != std::string::npos;
 }
+
+// The writer indents every line by its depth, so a scene that copies made
+// deep can take gigabytes to write.  That is the format, not a fault; such a
+// scene is not written here.
+constexpr double kLargestWrite = 256.0 * 1024 * 1024;
 
 // Nesting that the second read may reject: the writer puts each separator in a
 // Transform inside "children [ ]", and the parser's stack allows a few hundred
@@ -254,6 +266,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         std::cout.rdbuf(&gNull);
         std::cerr.rdbuf(&gNull);
     }
+    // Copies made by USE may cost at most this much in one read (the library
+    // allows 32 times more): enough to reach every path, small enough that a
+    // run stays within the fuzzer's memory and time limits.  The regression
+    // test reads kept inputs with the same limit.
+    hpsvrml::setUseCopyLimit(std::size_t(1) << 18);
     gInput = new MemFile("hps-fuzz-in");
     gOutput = new MemFile("hps-fuzz-out");
     return 0;
@@ -298,6 +315,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HPS_CHECK(copySep && walk(copySep).sameShape(census));
         delete copy;
 
+        if (census.writtenBytes > kLargestWrite) {
+            delete root;
+            hpsReadVRMLFile(nullptr);
+            return 0;
+        }
         HPS_CHECK(hpsWriteBogusVRMLFile(gOutput->path.c_str(), root) == 1);
         Read again = readFile(gOutput->path);
         const bool comparable = census.maxDepth <= kSafeRereadDepth && !spellsNonFinite(gOutput->contents());

@@ -9,6 +9,7 @@
 //   <build>/tests/corpus/hps_corpus_table --update
 // and review the diff of tests/corpus/expected.tsv before committing it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -49,7 +50,8 @@ const std::map<std::string, std::string>& table() {
 
 std::string tempPath() {
     static std::atomic<int> counter{0};
-    return testing::TempDir() + "hps_corpus_" + std::to_string(counter++) + ".wrl";
+    // CTest runs each file's case as a process of its own, side by side.
+    return testing::TempDir() + "hps_corpus_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + ".wrl";
 }
 
 class CorpusFile : public testing::TestWithParam<std::string> {};
