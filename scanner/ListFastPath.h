@@ -1,4 +1,5 @@
-// Hand-written matcher for the elements of number lists.
+// Hand-written matcher for the elements of number lists (its gap and word
+// helpers serve the NORMAL fast path in vrml.l too).
 //
 // The point, coordIndex and normal lists of a mesh carry nearly all the bytes
 // of a large VRML file.  For them the scanner first tries this matcher, which
