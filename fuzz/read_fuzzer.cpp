@@ -247,8 +247,11 @@ void checkRecords(const Read& r) {
 }
 
 // Block sizes for the second read, chosen by the input so that each input
-// always gets the same one.
-constexpr std::size_t kSmallBlocks[] = {1, 2, 3, 5, 7, 16, 61, 4096};
+// always gets the same one.  Each block end makes the scanner match the
+// current token again from its start, so the tiniest blocks are kept for
+// short inputs, where they cost little.
+constexpr std::size_t kTinyBlocks[] = {1, 2, 3, 5, 7, 16, 61, 4096};
+constexpr std::size_t kSmallBlocks[] = {61, 97, 257, 4096};
 
 } // namespace
 
@@ -284,7 +287,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same bytes in small blocks, perhaps without the list matcher.
     std::size_t hash = size;
     for (size_t i = 0; i < size && i < 64; ++i) hash = hash * 31 + data[i];
-    hpsvrml::setScannerReadLimit(kSmallBlocks[hash % (sizeof kSmallBlocks / sizeof kSmallBlocks[0])]);
+    hpsvrml::setScannerReadLimit(size <= 4096 ? kTinyBlocks[hash % (sizeof kTinyBlocks / sizeof kTinyBlocks[0])]
+                                              : kSmallBlocks[hash % (sizeof kSmallBlocks / sizeof kSmallBlocks[0])]);
     hpsvrml::setScannerFastPaths((hash >> 3) % 2 == 0);
     Read second = readFile(gInput->path);
     hpsvrml::setScannerReadLimit(0);
