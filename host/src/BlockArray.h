@@ -5,6 +5,8 @@
 // Block sizes double from 16 elements up to 65536 and then stay there, so a
 // small mesh wastes little and a large one wastes at most one block.  The
 // block of an index is found with one bit scan, in constant time.
+// The large blocks come from LargeBlocks.h (huge pages where the kernel
+// offers them).
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "LargeBlocks.h"
 
 namespace hpsvrml {
 namespace host {
@@ -66,7 +70,7 @@ public:
         if (!std::is_trivially_destructible<T>::value) {
             forEach([](T& e) { e.~T(); });
         }
-        for (T* block : blocks_) ::operator delete(static_cast<void*>(block));
+        for (std::size_t b = 0; b < blocks_.size(); ++b) freeBlock(blocks_[b], capacity(b) * sizeof(T));
         blocks_.clear();
         size_ = 0;
     }
@@ -106,10 +110,15 @@ private:
         return {kGrowingBlocks + (j >> kLastShift), j & ((std::size_t(1) << kLastShift) - 1)};
     }
 
+    static T* allocateBlock(std::size_t bytes) {
+        return static_cast<T*>(allocateLargeBlock(bytes));
+    }
+    static void freeBlock(T* block, std::size_t bytes) { freeLargeBlock(block, bytes); }
+
     void addBlock() {
         const std::size_t n = capacity(blocks_.size());
         blocks_.reserve(blocks_.size() + 1);
-        blocks_.push_back(static_cast<T*>(::operator new(n * sizeof(T))));
+        blocks_.push_back(allocateBlock(n * sizeof(T)));
     }
 
     std::vector<T*> blocks_;

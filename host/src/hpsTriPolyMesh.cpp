@@ -19,6 +19,7 @@
 #include <thread>
 
 using hpsvrml::host::BlockArray;
+using hpsvrml::host::LargeBlockAllocator;
 
 // ---------------------------------------------------------------------------
 // Properties
@@ -323,8 +324,8 @@ struct hpsTriPolyMesh::Storage {
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     int cells[3] = {1, 1, 1};
     double cellSize = 1.0, inverseCellSize = 1.0;
-    std::vector<std::uint32_t> cellStart;
-    std::vector<std::uint32_t> cellTriangles;
+    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> cellStart;
+    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> cellTriangles;
 
     hpsVertex* byId(int id) const {
         if (!sparseIds) {
