@@ -70,6 +70,7 @@ struct Input {
     double peakBytes = 0;   // peak resident size of that process
     double baseBytes = 0;   // resident size just before its read
     double sceneBytes = 0;  // heap held by the finished scene
+    double coldSeconds = 0; // that read: the first of a process, fresh memory
     // From the write benchmark.
     double outBytes = 0;
     std::size_t outLines = 0;
@@ -169,6 +170,7 @@ void measureMemory(Input& in) {
     in.count.vertices = static_cast<std::size_t>(field(r.out, "vertices"));
     in.count.triangles = static_cast<std::size_t>(field(r.out, "triangles"));
     in.sceneBytes = field(r.out, "scene_bytes");
+    in.coldSeconds = field(r.out, "read_s");
     in.baseBytes = field(r.out, "rss_before");
     in.peakBytes = static_cast<double>(r.maxRssBytes);
 }
@@ -380,19 +382,17 @@ private:
     }
 
     void printReadTable() const {
-        std::printf("\n### Reading (MB = 10^6 bytes; peak = resident peak of a fresh process "
-                    "reading the file; scene = heap the finished scene holds)\n\n");
+        std::printf("\n### Reading (MB = 10^6 bytes; read = best repeated read in one process; "
+                    "cold = the one read of a fresh process, which also pays for first-touched "
+                    "memory; peak = resident peak of that process; scene = heap the finished "
+                    "scene holds)\n\n");
         std::printf("| %-18s | %8s | %10s | %10s | %10s | %10s | %10s | %10s | %10s | %10s | "
-                    "%10s | %10s |\n",
+                    "%10s | %10s | %10s |\n",
                     "file", "MB", "triangles", "scan MB/s", "read MB/s", "Mtri/s", "read s",
-                    "peak MB", "scene MB", "peak/scene", "wc-l MB/s", "cat MB/s");
-        std::printf("|%s|%s:|%s:|%s:|%s:|%s:|%s:|%s:|%s:|%s:|%s:|%s:|\n", std::string(20, '-').c_str(),
-                    std::string(9, '-').c_str(), std::string(11, '-').c_str(),
-                    std::string(11, '-').c_str(), std::string(11, '-').c_str(),
-                    std::string(11, '-').c_str(), std::string(11, '-').c_str(),
-                    std::string(11, '-').c_str(), std::string(11, '-').c_str(),
-                    std::string(11, '-').c_str(), std::string(11, '-').c_str(),
-                    std::string(11, '-').c_str());
+                    "cold MB/s", "peak MB", "scene MB", "peak/scene", "wc-l MB/s", "cat MB/s");
+        std::printf("|%s|%s:", std::string(20, '-').c_str(), std::string(9, '-').c_str());
+        for (int c = 0; c < 11; ++c) std::printf("|%s:", std::string(11, '-').c_str());
+        std::printf("|\n");
         for (const Input& in : gInputs) {
             const double mb = in.bytes / 1e6;
             std::printf("| %-18s | %8.3f |", in.label.c_str(), mb);
@@ -403,6 +403,7 @@ private:
             cell(read > 0 ? mb / read : 0, " %10.1f |");
             cell(read > 0 && in.count.triangles ? in.count.triangles / read / 1e6 : 0, " %10.2f |");
             cell(read, " %10.4f |");
+            cell(in.memoryKnown && in.coldSeconds > 0 ? mb / in.coldSeconds : 0, " %10.1f |");
             if (in.memoryKnown) {
                 std::printf(" %10.1f | %10.1f |", in.peakBytes / 1e6, in.sceneBytes / 1e6);
                 // What the read itself added at its worst, per byte of scene.
