@@ -2,11 +2,10 @@
 // blocks, so a mesh of a million triangles costs a few dozen allocations
 // instead of one per element, and pointers handed out stay valid.
 //
-// Block sizes double from 16 elements up to 65536 and then stay there, so a
+// Block sizes double from 16 elements up to 131072 and then stay there, so a
 // small mesh wastes little and a large one wastes at most one block.  The
-// block of an index is found with one bit scan, in constant time.
-// The large blocks come from LargeBlocks.h (huge pages where the kernel
-// offers them).
+// block of an index is found with one bit scan, in constant time.  The large
+// blocks come from LargeBlocks.h (huge pages where the kernel offers them).
 #pragma once
 
 #include <cstddef>
@@ -84,8 +83,8 @@ public:
 
 private:
     static constexpr unsigned kFirstShift = 4;  // first block: 16 elements
-    static constexpr unsigned kGrowingBlocks = 12;
-    static constexpr unsigned kLastShift = kFirstShift + kGrowingBlocks; // 65536
+    static constexpr unsigned kGrowingBlocks = 13;
+    static constexpr unsigned kLastShift = kFirstShift + kGrowingBlocks; // 131072
     // Elements held by the growing blocks together.
     static constexpr std::size_t kGrowingTotal =
         (std::size_t(1) << kLastShift) - (std::size_t(1) << kFirstShift);

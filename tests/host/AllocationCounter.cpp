@@ -32,31 +32,6 @@ void release(void* p) {
     std::free(raw);
 }
 
-// Over-aligned blocks (the mesh's large element blocks): the header takes a
-// whole alignment unit, so the block after it keeps the alignment.
-void* allocateAligned(std::size_t size, std::align_val_t alignment) {
-    const std::size_t align = static_cast<std::size_t>(alignment);
-    const std::size_t header = align > kHeader ? align : kHeader;
-    void* raw = std::aligned_alloc(align, (size + header + align - 1) / align * align);
-    if (!raw) throw std::bad_alloc();
-    char* p = static_cast<char*>(raw) + header;
-    *reinterpret_cast<std::size_t*>(p - kHeader) = size;
-    *reinterpret_cast<std::size_t*>(p - kHeader + sizeof(std::size_t)) = header;
-    ++counts.allocations;
-    counts.liveBytes += size;
-    if (counts.liveBytes > counts.peakBytes) counts.peakBytes = counts.liveBytes;
-    return p;
-}
-
-void releaseAligned(void* p) {
-    if (!p) return;
-    char* q = static_cast<char*>(p);
-    const std::size_t size = *reinterpret_cast<std::size_t*>(q - kHeader);
-    const std::size_t header = *reinterpret_cast<std::size_t*>(q - kHeader + sizeof(std::size_t));
-    counts.liveBytes = counts.liveBytes >= size ? counts.liveBytes - size : 0;
-    std::free(q - header);
-}
-
 } // namespace
 
 namespace hostcount {
@@ -86,9 +61,3 @@ void operator delete(void* p, std::size_t) noexcept { release(p); }
 void operator delete[](void* p, std::size_t) noexcept { release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
-void* operator new(std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
-void* operator new[](std::size_t size, std::align_val_t a) { return allocateAligned(size, a); }
-void operator delete(void* p, std::align_val_t) noexcept { releaseAligned(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { releaseAligned(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { releaseAligned(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { releaseAligned(p); }
