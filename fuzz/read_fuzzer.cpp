@@ -20,6 +20,7 @@
 #include <hpsVRML.h>
 
 #include "builder/SceneBuilder.h"
+#include "reader/ErrorList.h"
 #include "scanner/ScannerTesting.h"
 
 #include <sys/mman.h>
@@ -102,6 +103,7 @@ int gReportFd = 2;
 
 MemFile* gInput = nullptr;
 MemFile* gOutput = nullptr;
+MemFile* gReport = nullptr;
 
 struct Census {
     long separators = 0, boxes = 0, spheres = 0, cones = 0, cylinders = 0, meshes = 0, others = 0;
@@ -235,6 +237,21 @@ Read readFile(const std::string& path) {
     return r;
 }
 
+// The error report of a read, written through the API, must hold exactly the
+// records of the list.  They are put back first: the list was emptied.
+void checkErrorReport(const Read& r) {
+    std::string expected = "HAPTOS VRML2 Parser Errors:\n";
+    for (const Record& rec : r.records) {
+        const auto kind = static_cast<hpsVRMLErrorType>(std::get<0>(rec));
+        hpsvrml::recordError(kind, std::get<1>(rec), std::get<2>(rec).c_str());
+        expected += std::string(hpsVRMLGetErrorTypeName(kind)) + ":" + std::get<2>(rec) + " on line " +
+                    std::to_string(std::get<1>(rec)) + "\n";
+    }
+    HPS_CHECK(hpsVRMLWriteErrorsToFile(gReport->path.c_str()) == 1);
+    HPS_CHECK(hpsVRMLGetNumErrors() == 0);
+    HPS_CHECK(gReport->contents() == expected);
+}
+
 void checkRecords(const Read& r) {
     if (!r.root) {
         // Only a syntax error loses the scene, and it is always recorded.
@@ -276,6 +293,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     hpsvrml::setUseCopyLimit(std::size_t(1) << 18);
     gInput = new MemFile("hps-fuzz-in");
     gOutput = new MemFile("hps-fuzz-out");
+    gReport = new MemFile("hps-fuzz-report");
     return 0;
 }
 
@@ -283,6 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gInput->replace(data, size);
     Read first = readFile(gInput->path);
     checkRecords(first);
+    checkErrorReport(first);
 
     // The same bytes in small blocks, perhaps without the list matcher.
     std::size_t hash = size;
