@@ -89,11 +89,15 @@ bool SceneBuilder::currentNodeIsMeshNode() const {
 int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode field, const char* text) {
     if (node == tok::Coordinate) {
         if (event != BuilderEvent::FieldValue || field != tok::point) return 1;
-        return currentNodeIsMeshNode() ? collectPoint(coordinatePoints, text) : 1;
+        if (!currentNodeIsMeshNode()) return 1;
+        valueSink = ValueSink::CoordinatePoints;
+        return collectPoint(coordinatePoints, text);
     }
     if (node == tok::Normal) {
         if (event != BuilderEvent::FieldValue || field != tok::vector) return 1;
-        return currentNodeIsMeshNode() ? collectPoint(normalVectors, text) : 1;
+        if (!currentNodeIsMeshNode()) return 1;
+        valueSink = ValueSink::NormalVectors;
+        return collectPoint(normalVectors, text);
     }
 
     switch (event) {
@@ -124,8 +128,12 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
     case BuilderEvent::FieldValue:
         if (!currentNodeIsMeshNode()) return 1;
         switch (field) {
-        case tok::coordIndex: return collectIndex(coordinateFaces, newCoordinateFacePending, text);
-        case tok::normalIndex: return collectIndex(normalFaces, newNormalFacePending, text);
+        case tok::coordIndex:
+            valueSink = ValueSink::CoordinateIndices;
+            return collectIndex(coordinateFaces, newCoordinateFacePending, text);
+        case tok::normalIndex:
+            valueSink = ValueSink::NormalIndices;
+            return collectIndex(normalFaces, newNormalFacePending, text);
         case tok::creaseAngle: {
             double a;
             if (!checkConversion(toDouble(&a, text))) return 0;
@@ -184,6 +192,20 @@ int SceneBuilder::collectIndex(FaceList& faces, int& newFacePending, const char*
     }
     if (!faces.empty()) faces.append(v); // no face open: the index has nowhere to go
     return 1;
+}
+
+// The values after the first of a point, vector, coordIndex or normalIndex
+// field, which faceSetEvent has found to belong to the mesh node (see
+// valueSink).
+int SceneBuilder::collectToSink(const char* text) {
+    switch (valueSink) {
+    case ValueSink::CoordinatePoints: return collectPoint(coordinatePoints, text);
+    case ValueSink::NormalVectors: return collectPoint(normalVectors, text);
+    case ValueSink::CoordinateIndices: return collectIndex(coordinateFaces, newCoordinateFacePending, text);
+    case ValueSink::NormalIndices: return collectIndex(normalFaces, newNormalFacePending, text);
+    case ValueSink::None: break;
+    }
+    return translateEvent(BuilderEvent::FieldValue, text);
 }
 
 void SceneBuilder::resetFaceSetData() {

@@ -71,6 +71,7 @@ SceneBuilder::~SceneBuilder() = default;
 // Events
 
 int SceneBuilder::beginNode(TokenCode nodeType) {
+    valueSink = ValueSink::None;
     nodeTypeStack.push_back(nodeType);
     const int result = translateEvent(BuilderEvent::BeginNode, "");
     // A DEF name belongs to the node that this beginNode attached, if any;
@@ -81,29 +82,40 @@ int SceneBuilder::beginNode(TokenCode nodeType) {
 }
 
 int SceneBuilder::endNode(TokenCode) {
+    valueSink = ValueSink::None;
     const int result = translateEvent(BuilderEvent::EndNode, "");
     if (!nodeTypeStack.empty()) nodeTypeStack.pop_back();
     return result;
 }
 
 int SceneBuilder::beginField(TokenCode field) {
+    valueSink = ValueSink::None;
     fieldStack.push_back(field);
     return translateEvent(BuilderEvent::BeginField, "");
 }
 
 int SceneBuilder::endField(TokenCode) {
+    valueSink = ValueSink::None;
     const int result = translateEvent(BuilderEvent::EndField, "");
     if (!fieldStack.empty()) fieldStack.pop_back();
     return result;
 }
 
 int SceneBuilder::fieldValue(const char* text) {
-    return translateEvent(BuilderEvent::FieldValue, text ? text : "");
+    if (!text) text = "";
+    if (valueSink != ValueSink::None) return collectToSink(text);
+    return translateEvent(BuilderEvent::FieldValue, text);
 }
 
-void SceneBuilder::markDefPending() { defPending = 1; }
+void SceneBuilder::markDefPending() {
+    valueSink = ValueSink::None;
+    defPending = 1;
+}
 
-void SceneBuilder::setDefName(const char* name) { defName.assign(name ? name : ""); }
+void SceneBuilder::setDefName(const char* name) {
+    valueSink = ValueSink::None;
+    defName.assign(name ? name : "");
+}
 
 // ---------------------------------------------------------------------------
 // Attaching
@@ -202,6 +214,7 @@ void SceneBuilder::restoreState() {
 // DEF and USE
 
 void SceneBuilder::useNode(const char* name) {
+    valueSink = ValueSink::None;
     if (!name) name = "";
     if (!root) {
         record(hps_VET_RootNodeIsNull, "name");
@@ -234,6 +247,7 @@ void SceneBuilder::useNode(const char* name) {
 // Teardown
 
 void SceneBuilder::destroyPartialScene() {
+    valueSink = ValueSink::None;
     destroyTree(root);
     root = nullptr;
     firstNamed.clear();

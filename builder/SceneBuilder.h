@@ -91,6 +91,7 @@ private:
     int faceSetEvent(TokenCode node, BuilderEvent event, TokenCode field, const char* text);
     int collectPoint(std::vector<hpsPoint>& list, const char* text);
     int collectIndex(FaceList& faces, int& newFacePending, const char* text);
+    int collectToSink(const char* text);
     bool currentNodeIsMeshNode() const;
     void buildFaceSetMesh();
     void resetFaceSetData();
@@ -120,6 +121,15 @@ private:
     int newCoordinateFacePending = 0;
     int newNormalFacePending = 0;
     double creaseAngle = 0.0;
+
+    // Where the values of the open field go once the first of them has
+    // passed translateEvent and its checks (FaceSetMesh.cpp).  Nothing those
+    // checks read (the two stacks, currentNode, root) changes between two
+    // values of one field, so the millions of values of a mesh's lists skip
+    // them and go straight to their accumulator.  Every other event, and DEF
+    // and USE, set it back to None.
+    enum class ValueSink : unsigned char { None, CoordinatePoints, NormalVectors, CoordinateIndices, NormalIndices };
+    ValueSink valueSink = ValueSink::None;
 
     // The separators of the open Transform nodes, innermost last (null for
     // one that could not be attached).  A Transform's own field values go to
