@@ -82,8 +82,13 @@ TEST_F(ErrorApi, RecordsAreIndependentCopies) {
 
     other = hpsVRMLError(); // assigning a default record drops the message
     expectDefault(other);
-    other = other; // self-assignment keeps the record intact
+    hpsVRMLError& alias = other;
+    other = alias; // self-assignment keeps the record intact
     expectDefault(other);
+    hpsVRMLError named = hpsVRMLGetLatestError(); // empty list: default
+    hpsVRMLError& self = named;
+    named = self;
+    expectDefault(named);
 }
 
 TEST_F(ErrorApi, NullMessageStaysNull) {
