@@ -82,13 +82,9 @@ TEST_F(ErrorApi, RecordsAreIndependentCopies) {
 
     other = hpsVRMLError(); // assigning a default record drops the message
     expectDefault(other);
-    hpsVRMLError& alias = other;
-    other = alias; // self-assignment keeps the record intact
-    expectDefault(other);
-    hpsVRMLError named = hpsVRMLGetLatestError(); // empty list: default
-    hpsVRMLError& self = named;
-    named = self;
-    expectDefault(named);
+    hpsVRMLError& alias = copy;
+    copy = alias; // self-assignment keeps the message it owns
+    EXPECT_STREQ(copy.GetMSG(), "original");
 }
 
 TEST_F(ErrorApi, NullMessageStaysNull) {
