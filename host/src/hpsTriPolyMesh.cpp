@@ -286,9 +286,16 @@ struct Box {
 };
 
 // Like fmin and fmax (a coordinate that is not a number is passed over, so
-// one such corner does not hide the others), but inline.
-inline double lower(double a, double b) { return (b < a || a != a) ? b : a; }
-inline double upper(double a, double b) { return (b > a || a != a) ? b : a; }
+// one such corner does not hide the others), but inline and without
+// branches: the grid build computes millions of these.
+inline double lower(double a, double b) {
+    const bool takeB = (b < a) | (a != a);
+    return takeB ? b : a;
+}
+inline double upper(double a, double b) {
+    const bool takeB = (b > a) | (a != a);
+    return takeB ? b : a;
+}
 
 inline Box triangleBox(const hpsTriPoly& t) {
     const hpsVertex& p = *t.getVertex(0);
@@ -425,14 +432,58 @@ void hpsTriPolyMesh::Storage::build() {
     }
     if (!(size > 0.0) || !std::isfinite(size)) size = 1.0;
 
-    auto eachCell = [&](const hpsTriPoly& t, auto&& visit) {
+    // The grid as it stands, in locals: the cell lists are written through
+    // plain integer pointers, which the compiler must otherwise assume may
+    // change the members between two cells.
+    struct LocalGrid {
+        double lo[3];
+        double inverse;
+        int cells[3];
+        int cell(double v, int axis) const {
+            const double u = (v - lo[axis]) * inverse;
+            if (!(u > 0.0)) return 0; // below, or not a number
+            const double last = cells[axis] - 1;
+            return u >= last ? cells[axis] - 1 : static_cast<int>(u);
+        }
+    };
+    LocalGrid grid{};
+    // The cells a triangle's box meets: a block of at most 3 x 3 x 3 cells
+    // for nearly every triangle of a real mesh, given by its first cell and
+    // the spans along the three axes.
+    struct CellBlock {
+        std::size_t first;
+        int di, dj, dk;
+    };
+    auto cellBlock = [&grid](const hpsTriPoly& t) {
+        const LocalGrid g = grid;
         const Box b = triangleBox(t);
-        const int i0 = cellOf(b.lo[0], 0), i1 = cellOf(b.hi[0], 0);
-        const int j0 = cellOf(b.lo[1], 1), j1 = cellOf(b.hi[1], 1);
-        const int k0 = cellOf(b.lo[2], 2), k1 = cellOf(b.hi[2], 2);
-        for (int k = k0; k <= k1; ++k)
-            for (int j = j0; j <= j1; ++j)
-                for (int i = i0; i <= i1; ++i) visit(cellIndex(i, j, k));
+        const int i0 = g.cell(b.lo[0], 0), j0 = g.cell(b.lo[1], 1), k0 = g.cell(b.lo[2], 2);
+        const std::size_t across = static_cast<std::size_t>(g.cells[0]);
+        const std::size_t layer = across * static_cast<std::size_t>(g.cells[1]);
+        return CellBlock{static_cast<std::size_t>(k0) * layer + static_cast<std::size_t>(j0) * across +
+                             static_cast<std::size_t>(i0),
+                         g.cell(b.hi[0], 0) - i0, g.cell(b.hi[1], 1) - j0, g.cell(b.hi[2], 2) - k0};
+    };
+    auto eachCellOf = [&grid](const CellBlock& block, auto&& visit) {
+        const std::size_t across = static_cast<std::size_t>(grid.cells[0]);
+        const std::size_t layer = across * static_cast<std::size_t>(grid.cells[1]);
+        for (int k = 0; k <= block.dk; ++k)
+            for (int j = 0; j <= block.dj; ++j) {
+                const std::size_t row = block.first + static_cast<std::size_t>(k) * layer +
+                                        static_cast<std::size_t>(j) * across;
+                for (int i = 0; i <= block.di; ++i) visit(row + static_cast<std::size_t>(i));
+            }
+    };
+    // The count pass keeps each triangle's block (five bytes: the first
+    // cell and the three spans, 3 standing for "more"), so that the filling
+    // pass reads neither triangles nor vertices again.
+    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> firstCells;
+    std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>> spans;
+    firstCells.resize(count);
+    spans.resize(count);
+    auto spanCode = [](const CellBlock& block) {
+        auto two = [](int d) { return static_cast<unsigned>(d < 3 ? d : 3); };
+        return static_cast<std::uint8_t>(two(block.di) | two(block.dj) << 2 | two(block.dk) << 4);
     };
 
     // Count the entries of each cell (into cellStart[c + 1]).  While a few
@@ -452,10 +503,20 @@ void hpsTriPolyMesh::Storage::build() {
             total *= static_cast<std::size_t>(cells[a]);
         }
         if (total > count + 8) continue;
+        for (int a = 0; a < 3; ++a) {
+            grid.lo[a] = lo[a];
+            grid.cells[a] = cells[a];
+        }
+        grid.inverse = inverseCellSize;
         cellStart.assign(total + 1, 0);
         entries = 0;
+        std::size_t index = 0;
         triangles.forEach([&](const hpsTriPoly& t) {
-            eachCell(t, [&](std::size_t c) {
+            const CellBlock block = cellBlock(t);
+            firstCells[index] = static_cast<std::uint32_t>(block.first);
+            spans[index] = spanCode(block);
+            ++index;
+            eachCellOf(block, [&](std::size_t c) {
                 ++cellStart[c + 1];
                 ++entries;
             });
@@ -467,11 +528,17 @@ void hpsTriPolyMesh::Storage::build() {
     // moves every start to the next cell's, and one shift puts them back.
     for (std::size_t c = 0; c < total; ++c) cellStart[c + 1] += cellStart[c];
     cellTriangles.resize(entries);
-    std::uint32_t index = 0;
-    triangles.forEach([&](const hpsTriPoly& t) {
-        eachCell(t, [&](std::size_t c) { cellTriangles[cellStart[c]++] = index; });
-        ++index;
-    });
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::uint8_t code = spans[index];
+        const std::uint32_t tri = static_cast<std::uint32_t>(index);
+        if (code == 0) {
+            cellTriangles[cellStart[firstCells[index]]++] = tri;
+            continue;
+        }
+        CellBlock block{firstCells[index], code & 3, (code >> 2) & 3, (code >> 4) & 3};
+        if (block.di == 3 || block.dj == 3 || block.dk == 3) block = cellBlock(triangles[index]);
+        eachCellOf(block, [&](std::size_t c) { cellTriangles[cellStart[c]++] = tri; });
+    }
     for (std::size_t c = total; c > 0; --c) cellStart[c] = cellStart[c - 1];
     cellStart[0] = 0;
     partitioned = true;
