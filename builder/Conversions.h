@@ -19,6 +19,8 @@
 
 #include <hpsHAPTOS.h>
 
+#include "scanner/Scanner.h"
+
 namespace hpsvrml {
 
 // One integer as "%d" reads it: white space skipped, an optional sign, then
@@ -31,14 +33,15 @@ inline const char* scanInt(const char* p, int* out) {
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     const char* digits = p;
     while (*p == '0') ++p; // leading zeros never overflow
-    // Ten digits fit in 64 bits without a check; an eleventh is out of range.
+    // The whole run of digits, with no check inside the loop: past ten
+    // significant digits the number is out of range whatever the value
+    // (which may then have wrapped) says.
     const char* first = p;
     uint64_t value = 0;
-    for (; static_cast<unsigned>(*p - '0') < 10u && p - first < 10; ++p)
-        value = value * 10 + static_cast<unsigned>(*p - '0');
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - 48u) < 10u; ++p) value = value * 10 + d;
     if (p == digits) return nullptr;
     const uint64_t max = negative ? uint64_t(1) << 31 : (uint64_t(1) << 31) - 1;
-    if (static_cast<unsigned>(*p - '0') < 10u || value > max) return nullptr;
+    if (p - first > 10 || value > max) return nullptr;
     *out = negative ? static_cast<int>(-static_cast<int64_t>(value)) : static_cast<int>(value);
     return p;
 }
@@ -53,6 +56,10 @@ const char* scanDouble(const char* p, double* out);
 
 inline int toInt(int* out, const char* text) {
     int v;
+    if (scannedInt(text, &v)) { // the scanner has read this very token's digits
+        *out = v;
+        return 0;
+    }
     if (!text || !scanInt(text, &v)) return 1;
     *out = v;
     return 0;

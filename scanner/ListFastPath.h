@@ -44,6 +44,10 @@ struct ListMatch {
     int gapNewlines = 0;         // newlines skipped before the token
     int tokenNewlines = 0;       // newlines inside the token (group gaps)
     int32_t code = 0;            // token code to return
+    // An integer element written in decimal whose value fits an int: that
+    // value, which is also what "%d" reads from the token's text.
+    bool hasIntValue = false;
+    int intValue = 0;
 };
 
 namespace fastlist {
@@ -123,6 +127,25 @@ inline const char* integer(const char* p) {
     return digits(p + 1);
 }
 
+// The same, with the value of a decimal integer of at most 18 digits that
+// fits an int (`exact` false otherwise, and for hexadecimal).
+inline const char* integer(const char* p, int& value, bool& exact) {
+    exact = false;
+    if (*p == '0' && (p[1] | 0x20) == 'x') return integer(p);
+    const bool negative = *p == '-';
+    if (negative) ++p;
+    if (!isDigit(*p)) return nullptr;
+    const char* const first = p;
+    std::uint64_t v = 0;
+    for (unsigned d; (d = static_cast<unsigned char>(*p) - 48u) < 10u; ++p) v = v * 10 + d;
+    const std::uint64_t max = negative ? std::uint64_t(1) << 31 : (std::uint64_t(1) << 31) - 1;
+    if (p - first <= 18 && v <= max) {
+        exact = true;
+        value = negative ? static_cast<int>(-static_cast<std::int64_t>(v)) : static_cast<int>(v);
+    }
+    return p;
+}
+
 // Skips blanks and newlines, counting the newlines.  Stops at anything else
 // (a '#' and a NUL included).
 inline const char* gap(const char* p, int& newlines) {
@@ -184,7 +207,7 @@ inline bool matchListElement(const char* p, ListMatch& m) {
         return true;
     }
     if (kind == ListKind::Int32) {
-        end = integer(start);
+        end = integer(start, m.intValue, m.hasIntValue);
         if (!end) return false;
     } else {
         end = number(start);

@@ -18,6 +18,7 @@ namespace hpsvrml {
 namespace scan {
 
 State gState;
+ScannedInt gScannedInt;
 
 namespace {
 
@@ -93,6 +94,7 @@ void resetScanner() {
     // Drops the buffer with whatever it held, including the state of a call
     // that ended by throwing; the next call builds a fresh one.
     hpsvrml_yylex_destroy();
+    scan::gScannedInt = scan::ScannedInt{};
     gState.line = 1;
     gState.pendingNewlines = 0;
     gState.scriptDepth = 0;

@@ -27,6 +27,26 @@ const char* tokenText();
 // Line on which the token just returned begins (from 1).
 int currentLine();
 
+namespace scan {
+// The integer list element returned last, when the list fast path read it
+// as a decimal number that fits an int (text null otherwise).
+struct ScannedInt {
+    const char* text = nullptr;
+    int value = 0;
+};
+extern ScannedInt gScannedInt;
+} // namespace scan
+
+// True, with the value that "%d" reads from `text`, when `text` is the text
+// of the token just returned and the scanner has already read that token as
+// a decimal integer: the conversion of a mesh's indices need not read their
+// digits a second time.  False otherwise (the caller then converts the text).
+inline bool scannedInt(const char* text, int* value) {
+    if (!text || text != scan::gScannedInt.text) return false;
+    *value = scan::gScannedInt.value;
+    return true;
+}
+
 // The list type the parser expects next: a list-type code, 0 for none, -1
 // before the header.  Chooses the start condition at every call.
 void setExpectedFieldType(int32_t listType);
