@@ -139,28 +139,21 @@ const char* scanDouble(const char* p, double* out) {
 
     // The digits are gathered into an integer on the way: most numbers in a
     // VRML file have few digits and a small exponent, and those convert
-    // exactly with one multiplication or division.
+    // exactly with one multiplication or division.  The loops keep no count
+    // of their own: nineteen digits or fewer always fit the integer, and a
+    // longer number goes to the general conversion.
     const char* q = p;
-    bool gotDigit = false, gotDot = false, exact = true;
     uint64_t mantissa = 0;
-    int significant = 0, fractionDigits = 0;
-    for (;; ++q) {
-        const unsigned char c = static_cast<unsigned char>(*q);
-        if (isDigit(c)) {
-            gotDigit = true;
-            if (significant < 19) {
-                mantissa = mantissa * 10 + (c - '0');
-                if (mantissa != 0) ++significant;
-                if (gotDot) ++fractionDigits;
-            } else {
-                exact = false;
-            }
-        } else if (c == '.' && !gotDot) {
-            gotDot = true;
-        } else {
-            break;
-        }
+    for (unsigned d; (d = static_cast<unsigned char>(*q) - 48u) < 10u; ++q) mantissa = mantissa * 10 + d;
+    const std::ptrdiff_t integerDigits = q - p;
+    int fractionDigits = 0;
+    if (*q == '.') {
+        const char* const fraction = ++q;
+        for (unsigned d; (d = static_cast<unsigned char>(*q) - 48u) < 10u; ++q) mantissa = mantissa * 10 + d;
+        fractionDigits = static_cast<int>(q - fraction);
     }
+    const bool gotDigit = integerDigits + fractionDigits > 0;
+    const bool exact = integerDigits + fractionDigits <= 19;
     if (!gotDigit) return nullptr; // nothing, or a point alone
     const char* valid = q;
     int exponent = 0;
