@@ -127,7 +127,12 @@ void SceneBuilder::attachChild(hpsSeparator* parent, hpsTransform* node) {
         if (node) node->setName(hpsNodeName(defName.c_str()));
         defPending = 0;
     }
-    if (node && node->getParent() == parent) rememberNames(node);
+    if (!node || node->getParent() != parent) return;
+    // A node made by this builder has no children yet: its own name is all
+    // there is to remember (and most nodes have none).  A USE copy brings
+    // its named descendants along.
+    if (node == usedCopy) rememberNames(node);
+    else if (!node->getName().empty()) firstNamed.emplace(node->getName().c_str(), node);
 }
 
 // Nodes are only ever appended below root or an open group, and the open
@@ -240,7 +245,9 @@ void SceneBuilder::useNode(const char* name) {
         delete copy; // nothing of that kind can hang in the tree
         return;
     }
+    usedCopy = node;
     attachChild(parent, node);
+    usedCopy = nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -110,6 +110,7 @@ private:
     // For USE: the first node attached with each name, which is the node
     // root->getByName finds (see findNamed), and what the copies have cost.
     std::unordered_map<std::string, hpsNode*> firstNamed;
+    hpsTransform* usedCopy = nullptr; // the copy useNode is attaching, if any
     std::size_t copyCost = 0;
 
     // IndexedFaceSet accumulators (FaceSetMesh.cpp).
