@@ -71,7 +71,18 @@ namespace {
 // Separators whose children the walks below take over themselves.  Classes
 // derived from hpsSeparator elsewhere still get their own destructor and
 // Clone; only their children are handled here.
-hpsSeparator* asSeparator(hpsNode* node) { return dynamic_cast<hpsSeparator*>(node); }
+//
+// A scene is mostly nodes of this library's own classes, for which the exact
+// class answers at the cost of a comparison; dynamic_cast, which is far
+// dearer, is left for classes derived elsewhere.
+hpsSeparator* asSeparator(hpsNode* node) {
+    const std::type_info& type = typeid(*node);
+    if (type == typeid(hpsSeparator)) return static_cast<hpsSeparator*>(node);
+    if (type == typeid(hpsCube) || type == typeid(hpsSphere) || type == typeid(hpsCone) ||
+        type == typeid(hpsCylinder) || type == typeid(hpsTriPolyMeshHaptic) || type == typeid(hpsPolyMesh))
+        return nullptr;
+    return dynamic_cast<hpsSeparator*>(node);
+}
 
 bool isPlainSeparator(const hpsNode* node) { return typeid(*node) == typeid(hpsSeparator); }
 
