@@ -52,12 +52,15 @@ struct ListMatch {
 
 namespace fastlist {
 
-// Character classes of the gap loop: bit 0 marks a blank or a newline, bit 1
-// a newline, so the loop counts newlines without a branch.
+// Character classes: bit 0 marks a blank or a newline, bit 1 a newline, so
+// the gap loop counts newlines without a branch; bit 2 marks the characters
+// of a word after its first (letters, digits, "_", "+", "-"), so the word
+// loop costs one lookup per character.
 enum : std::uint8_t {
     kOther = 0,
-    kBlank = 1,   // space, tab, CR, comma
-    kNewline = 3, // '\n'
+    kBlank = 1,    // space, tab, CR, comma
+    kNewline = 3,  // '\n'
+    kWordChar = 4, // letters, digits, '_', '+', '-'
 };
 
 struct ClassTable {
@@ -68,6 +71,12 @@ struct ClassTable {
         c[static_cast<unsigned char>('\r')] = kBlank;
         c[static_cast<unsigned char>(',')] = kBlank;
         c[static_cast<unsigned char>('\n')] = kNewline;
+        for (int ch = 'a'; ch <= 'z'; ++ch) c[ch] = kWordChar;
+        for (int ch = 'A'; ch <= 'Z'; ++ch) c[ch] = kWordChar;
+        for (int ch = '0'; ch <= '9'; ++ch) c[ch] = kWordChar;
+        c[static_cast<unsigned char>('_')] = kWordChar;
+        c[static_cast<unsigned char>('+')] = kWordChar;
+        c[static_cast<unsigned char>('-')] = kWordChar;
     }
 };
 
@@ -171,9 +180,7 @@ inline const char* leadingGap(const char* p, int& newlines) {
 inline bool isWordStart(char ch) {
     return static_cast<unsigned>((ch | 0x20) - 'a') < 26u || ch == '_';
 }
-inline bool isWordChar(char ch) {
-    return isWordStart(ch) || isDigit(ch) || ch == '+' || ch == '-';
-}
+inline bool isWordChar(char ch) { return classOf(ch) & kWordChar; }
 
 } // namespace fastlist
 
