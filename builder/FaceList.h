@@ -3,12 +3,14 @@
 // A mesh of a million triangles has a million faces, so a face is not an
 // object of its own: all indices sit in one flat array, each face closed by
 // a -1 when the next one opens (a stored index is never -1).  Adding an index
-// is one amortised push_back and nothing is allocated per face.  The faces
+// is one amortised push_back, nothing is allocated per face, and growing the
+// array copies nothing (GrowingArray.h).  The faces
 // are only ever read in order, through a Cursor.
 #pragma once
 
 #include <cstddef>
-#include <vector>
+
+#include "builder/GrowingArray.h"
 
 namespace hpsvrml {
 
@@ -60,14 +62,14 @@ public:
     // of the builder's life.
     void clear() {
         constexpr std::size_t kKeep = std::size_t(1) << 16;
-        if (indices_.capacity() > kKeep) std::vector<int>().swap(indices_);
+        if (indices_.capacity() > kKeep) indices_.release();
         else indices_.clear();
         faces_ = 0;
     }
 
 private:
     static constexpr int kEnd = -1;
-    std::vector<int> indices_;
+    GrowingArray<int> indices_;
     std::size_t faces_ = 0;
 };
 

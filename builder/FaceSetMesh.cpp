@@ -36,14 +36,14 @@ namespace {
 constexpr int kAutoId = 2147483647;
 
 // Empties a list; storage is kept for the next face set unless it is large.
-void clearPoints(std::vector<hpsPoint>& list) {
+void clearPoints(GrowingArray<hpsPoint>& list) {
     constexpr std::size_t kKeep = std::size_t(1) << 14;
-    if (list.capacity() > kKeep) std::vector<hpsPoint>().swap(list);
+    if (list.capacity() > kKeep) list.release();
     else list.clear();
 }
 
 // The normal at position `index`, or null when the index names none.
-const hpsPoint* normalAt(const std::vector<hpsPoint>& normals, long long index) {
+const hpsPoint* normalAt(const GrowingArray<hpsPoint>& normals, long long index) {
     return index >= 0 && static_cast<unsigned long long>(index) < normals.size() ? &normals[index]
                                                                                   : nullptr;
 }
@@ -170,7 +170,7 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
     return 1;
 }
 
-int SceneBuilder::collectPoint(std::vector<hpsPoint>& list, const char* text) {
+int SceneBuilder::collectPoint(GrowingArray<hpsPoint>& list, const char* text) {
     hpsPoint p;
     if (!checkConversion(toVec3(&p, text))) return 0;
     list.push_back(p);
@@ -250,7 +250,7 @@ void SceneBuilder::buildFaceSetMesh() {
                   << static_cast<int>(normalFaces.size())
                   << " non-triangle normal faces in IndexedFaceSet." << std::endl;
 
-    const std::vector<hpsPoint>& normals = normalVectors;
+    const GrowingArray<hpsPoint>& normals = normalVectors;
     KeptFaces tris(coordinateFaces, 3, 3);
     auto makeTriangle = [mesh](const int* t) { return mesh->createTriPoly(t[0], t[1], t[2], kAutoId); };
 

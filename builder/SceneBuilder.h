@@ -20,6 +20,7 @@
 #include <hpsHAPTOS.h>
 
 #include "builder/FaceList.h"
+#include "builder/GrowingArray.h"
 #include "reader/EventSink.h"
 
 namespace hpsvrml {
@@ -89,7 +90,7 @@ private:
 
     // FaceSetMesh.cpp
     int faceSetEvent(TokenCode node, BuilderEvent event, TokenCode field, const char* text);
-    int collectPoint(std::vector<hpsPoint>& list, const char* text);
+    int collectPoint(GrowingArray<hpsPoint>& list, const char* text);
     int collectIndex(FaceList& faces, int& newFacePending, const char* text);
     int collectToSink(const char* text);
     bool currentNodeIsMeshNode() const;
@@ -114,8 +115,8 @@ private:
     std::size_t copyCost = 0;
 
     // IndexedFaceSet accumulators (FaceSetMesh.cpp).
-    std::vector<hpsPoint> coordinatePoints;
-    std::vector<hpsPoint> normalVectors;
+    GrowingArray<hpsPoint> coordinatePoints;
+    GrowingArray<hpsPoint> normalVectors;
     FaceList normalFaces;
     int normalPerVertex = 1;
     FaceList coordinateFaces;
