@@ -292,8 +292,10 @@ void SceneBuilder::buildFaceSetMesh() {
         }
     }
 
-    mesh->initSpatialPartition();
+    // The lists are no longer needed; letting them go before the grid is
+    // built keeps them out of the read's peak memory.
     resetFaceSetData();
+    mesh->initSpatialPartition();
 }
 
 } // namespace hpsvrml
