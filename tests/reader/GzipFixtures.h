@@ -10,6 +10,7 @@
 #include <string>
 
 #include <zlib.h>
+#include <unistd.h>
 
 namespace gziptest {
 
@@ -54,7 +55,8 @@ inline std::string largeScene(std::size_t bytes) {
 }
 
 inline std::string writeTemp(const std::string& name, const std::string& bytes) {
-    const std::string path = ::testing::TempDir() + name;
+    // CTest runs every test in a process of its own, in parallel: keep their files apart.
+    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }

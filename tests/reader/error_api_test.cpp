@@ -8,6 +8,7 @@
 #include <string>
 
 #include <hpsVRML.h>
+#include <unistd.h>
 
 #include "reader/ErrorList.h"
 
@@ -130,7 +131,7 @@ TEST_F(ErrorApi, WriteReportFormatsEveryRecordAndEmptiesTheList) {
     recordError(hps_VET_NoFile, -1, "missing.wrl");
     recordError(hps_VET_None, 5, "kind 0 is removed without a line");
     recordError(hps_VET_SyntaxError, 12, "}");
-    const std::string path = ::testing::TempDir() + "errors_report.txt";
+    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_errors_report.txt";
     ASSERT_EQ(hpsVRMLWriteErrorsToFile(path.c_str()), 1);
     EXPECT_EQ(readFile(path),
               "HAPTOS VRML2 Parser Errors:\n"
@@ -141,7 +142,7 @@ TEST_F(ErrorApi, WriteReportFormatsEveryRecordAndEmptiesTheList) {
 }
 
 TEST_F(ErrorApi, WriteReportOnEmptyListWritesOnlyTheHeader) {
-    const std::string path = ::testing::TempDir() + "errors_empty.txt";
+    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_errors_empty.txt";
     ASSERT_EQ(hpsVRMLWriteErrorsToFile(path.c_str()), 1);
     EXPECT_EQ(readFile(path), "HAPTOS VRML2 Parser Errors:\n");
     std::remove(path.c_str());

@@ -15,7 +15,8 @@
 namespace {
 
 std::string writeTemp(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + name;
+    // CTest runs every test in a process of its own, in parallel: keep their files apart.
+    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
     std::ofstream(path) << text;
     return path;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "GenVrml.h"
 #include "ScanDriver.h"
@@ -188,7 +189,7 @@ TEST(ScannerFile, ReadsARealFile) {
                              "DEF T Transform { translation 1 2 3\r\n"
                              "  children [ Shape { geometry USE G } ] }\r\n"
                              "ROUTE T.a TO T.b\r\n";
-    const std::string path = ::testing::TempDir() + "scanner_file_test.wrl";
+    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_scanner_file_test.wrl";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(text.data(), 1, text.size(), f);
