@@ -176,6 +176,47 @@ inline const char* leadingGap(const char* p, int& newlines) {
     }
 }
 
+// A number, or a group of two to four numbers, under NORMAL at p (not a gap
+// character): the longest match among the group, integer and number rules.
+// The groups are greedy chains, as in the lists; a lone number is an integer
+// when the integer rule matches it whole (that rule is listed first), else
+// a float.  False when the rules must decide: hexadecimal, a comment right
+// after a number or inside the group, or a NUL where the text might go on.
+inline bool matchNormalNumber(const char* p, ListMatch& m) {
+    if (p[0] == '0' && (p[1] | 0x20) == 'x') return false;
+    const char* end = number(p);
+    if (!end) return false;
+    int count = 1, inner = 0;
+    while (count < 4 && isGapChar(*end)) {
+        int newlines = inner;
+        const char* const next = gap(end, newlines);
+        const char c = *next;
+        if (c == '#' || c == '\0') return false;
+        const char* const after = number(next);
+        if (!after) {
+            // Either no number starts there, or one might after more text.
+            if (isDigit(c) || c == '+' || c == '-' || c == '.') return false;
+            break;
+        }
+        end = after;
+        inner = newlines;
+        ++count;
+    }
+    // A comment right after a number is a gap too, which may lead to one
+    // more number of the group.
+    if (*end == '\0' || *end == '#') return false;
+    m.start = p;
+    m.end = end;
+    m.tokenNewlines = inner;
+    switch (count) {
+    case 1: m.code = integer(p) == end ? tok::TC_Int32 : tok::TC_Float; break;
+    case 2: m.code = tok::TC_Vec2f; break;
+    case 3: m.code = tok::TC_Vec3f; break;
+    default: m.code = tok::TC_Rotation; break;
+    }
+    return true;
+}
+
 // Characters of a VRML name after its first: letters, digits, "_", "+", "-".
 inline bool isWordStart(char ch) {
     return static_cast<unsigned>((ch | 0x20) - 'a') < 26u || ch == '_';

@@ -73,13 +73,16 @@ namespace {
 // Clone; only their children are handled here.
 //
 // A scene is mostly nodes of this library's own classes, for which the exact
-// class answers at the cost of a comparison; dynamic_cast, which is far
-// dearer, is left for classes derived elsewhere.
+// class answers at the cost of comparing two addresses (their type records
+// are this library's own, one each); dynamic_cast, which is far dearer, is
+// left for everything else.  A type compared by name would cost a string
+// comparison for every class that does not match.
 hpsSeparator* asSeparator(hpsNode* node) {
-    const std::type_info& type = typeid(*node);
-    if (type == typeid(hpsSeparator)) return static_cast<hpsSeparator*>(node);
-    if (type == typeid(hpsCube) || type == typeid(hpsSphere) || type == typeid(hpsCone) ||
-        type == typeid(hpsCylinder) || type == typeid(hpsTriPolyMeshHaptic) || type == typeid(hpsPolyMesh))
+    const std::type_info* type = &typeid(*node);
+    if (type == &typeid(hpsSeparator)) return static_cast<hpsSeparator*>(node);
+    if (type == &typeid(hpsCube) || type == &typeid(hpsSphere) || type == &typeid(hpsCone) ||
+        type == &typeid(hpsCylinder) || type == &typeid(hpsTriPolyMeshHaptic) ||
+        type == &typeid(hpsPolyMesh))
         return nullptr;
     return dynamic_cast<hpsSeparator*>(node);
 }
