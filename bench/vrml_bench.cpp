@@ -13,8 +13,9 @@
 //              file: what the per-line flush costs with no formatting or walk
 //   roundtrip  read, then write (as "hpsvrml convert" does)
 //   wc, cat    `wc -l FILE` and `cat FILE` as child processes
-// and, outside the benchmark library, one read in a fresh process
-// (hps_read_once) for the peak resident memory and the heap of the scene.
+// and, outside the benchmark library, reads in fresh processes
+// (hps_read_once, --cold-runs=N of them, 3 by default) for the cold read
+// time, the peak resident memory and the heap of the scene.
 // LIST picks parts, comma-separated: scan,read,memory,write,roundtrip,floor
 // (all by default); --tables-only leaves out the per-benchmark lines.  At the
 // end two tables in Markdown: reading (MB/s, triangles/s, peak memory) and
@@ -62,7 +63,7 @@ struct Input {
     std::string label;
     std::string outPath; // where write and roundtrip put their output
     double bytes = 0;
-    // From one read in a fresh process.
+    // From reads in fresh processes.
     bool memoryKnown = false;
     bool readOk = false;
     int records = 0;
@@ -156,12 +157,25 @@ double field(const std::string& line, const char* key) {
     return at == std::string::npos ? 0.0 : std::atof(padded.c_str() + at + k.size());
 }
 
+// Fresh processes per file for the cold read; its time is the best of them,
+// its memory the largest.
+int gColdRuns = 3;
+
 void measureMemory(Input& in) {
-    const ChildResult r = runChild({gReadOnce, in.path}, true);
-    if (!r.ran) {
-        std::fprintf(stderr, "vrml_bench: cannot run %s\n", gReadOnce.c_str());
-        return;
+    double best = 0;
+    long long peak = 0;
+    ChildResult r;
+    for (int run = 0; run < gColdRuns; ++run) {
+        r = runChild({gReadOnce, in.path}, true);
+        if (!r.ran) {
+            std::fprintf(stderr, "vrml_bench: cannot run %s\n", gReadOnce.c_str());
+            return;
+        }
+        const double seconds = field(r.out, "read_s");
+        if (run == 0 || seconds < best) best = seconds;
+        if (r.maxRssBytes > peak) peak = r.maxRssBytes;
     }
+    r.maxRssBytes = peak;
     in.memoryKnown = true;
     in.readOk = field(r.out, "ok") == 1;
     in.records = static_cast<int>(field(r.out, "records"));
@@ -170,7 +184,7 @@ void measureMemory(Input& in) {
     in.count.vertices = static_cast<std::size_t>(field(r.out, "vertices"));
     in.count.triangles = static_cast<std::size_t>(field(r.out, "triangles"));
     in.sceneBytes = field(r.out, "scene_bytes");
-    in.coldSeconds = field(r.out, "read_s");
+    in.coldSeconds = best;
     in.baseBytes = field(r.out, "rss_before");
     in.peakBytes = static_cast<double>(r.maxRssBytes);
 }
@@ -383,7 +397,7 @@ private:
 
     void printReadTable() const {
         std::printf("\n### Reading (MB = 10^6 bytes; read = best repeated read in one process; "
-                    "cold = the one read of a fresh process, which also pays for first-touched "
+                    "cold = best first read of a fresh process, which also pays for first-touched "
                     "memory; peak = resident peak of that process; scene = heap the finished "
                     "scene holds)\n\n");
         std::printf("| %-18s | %8s | %10s | %10s | %10s | %10s | %10s | %10s | %10s | %10s | "
@@ -467,7 +481,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vrml_bench --file=PATH [--file=PATH ...] [--scratch=DIR]\n"
                  "                  [--parts=scan,read,memory,write,roundtrip,floor]\n"
-                 "                  [--tables-only]\n"
+                 "                  [--tables-only] [--cold-runs=N]\n"
                  "                  [benchmark flags]\n");
     return 2;
 }
@@ -488,6 +502,8 @@ int main(int argc, char** argv) {
             gScratch = value;
         } else if (startsWith(argv[i], "--read-once=", &value)) {
             gReadOnce = value;
+        } else if (startsWith(argv[i], "--cold-runs=", &value)) {
+            gColdRuns = std::atoi(value) > 0 ? std::atoi(value) : 1;
         } else if (startsWith(argv[i], "--parts=", &value)) {
             parts.clear();
             std::string list = value;
@@ -518,7 +534,7 @@ int main(int argc, char** argv) {
 
     if (parts.count("memory")) {
         for (Input& in : gInputs) {
-            std::fprintf(stderr, "memory: reading %s in a fresh process\n", in.label.c_str());
+            std::fprintf(stderr, "memory: reading %s in fresh processes\n", in.label.c_str());
             measureMemory(in);
         }
     }
