@@ -8,8 +8,13 @@
 // guesses wrong, both ways of scanning still see the same calls.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
+#include "reader/InputSource.h"
+#include "scanner/Scanner.h"
 #include "scanner/TokenCode.h"
 
 namespace hpsvrml {
@@ -80,6 +85,31 @@ private:
     int32_t node_ = 0;
     int32_t field_ = 0;
 };
+
+// One full scan of the file at `path`, switching list types as the parser
+// would; returns the number of tokens (0 when the file does not open).
+inline std::size_t scanFileTokens(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::size_t tokens = 0;
+    {
+        InputSource input(f);
+        setScannerInput(&input);
+        resetScanner();
+        ListTypeTracker tracker;
+        int32_t expected = tracker.start();
+        setExpectedFieldType(expected);
+        while (const int code = hpsvrml_yylex()) {
+            ++tokens;
+            // The parser names a list only after its "[" and "]".
+            const int32_t next = tracker.next(code);
+            if (next != expected) setExpectedFieldType(expected = next);
+        }
+        setScannerInput(nullptr);
+    }
+    std::fclose(f);
+    return tokens;
+}
 
 } // namespace bench
 } // namespace hpsvrml

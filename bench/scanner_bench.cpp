@@ -42,27 +42,9 @@ long long fileSize(const std::string& path) {
 
 // One full scan of the file; returns the number of tokens.
 std::size_t scanOnce(bool fastPath) {
-    std::FILE* f = std::fopen(gPath.c_str(), "rb");
-    if (!f) return 0;
-    std::size_t tokens = 0;
-    {
-        hpsvrml::InputSource input(f);
-        hpsvrml::setScannerFastPaths(fastPath);
-        hpsvrml::setScannerInput(&input);
-        hpsvrml::resetScanner();
-        hpsvrml::bench::ListTypeTracker tracker;
-        int32_t expected = tracker.start();
-        hpsvrml::setExpectedFieldType(expected);
-        while (const int code = hpsvrml_yylex()) {
-            ++tokens;
-            // The parser names a list only after its "[" and "]".
-            const int32_t next = tracker.next(code);
-            if (next != expected) hpsvrml::setExpectedFieldType(expected = next);
-        }
-        hpsvrml::setScannerInput(nullptr);
-        hpsvrml::setScannerFastPaths(true);
-    }
-    std::fclose(f);
+    hpsvrml::setScannerFastPaths(fastPath);
+    const std::size_t tokens = hpsvrml::bench::scanFileTokens(gPath);
+    hpsvrml::setScannerFastPaths(true);
     return tokens;
 }
 

@@ -195,28 +195,7 @@ void measureMemory(Input& in) {
 // One scan of the file; returns the number of tokens.  No builder is
 // installed, so DEF and USE reach nothing (the idle builder of an earlier
 // read would look names up in a scene that has been deleted since).
-std::size_t scanOnce(const std::string& path) {
-    hpsReadVRMLFile(nullptr);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    std::size_t tokens = 0;
-    {
-        hpsvrml::InputSource input(f);
-        hpsvrml::setScannerInput(&input);
-        hpsvrml::resetScanner();
-        hpsvrml::bench::ListTypeTracker tracker;
-        int32_t expected = tracker.start();
-        hpsvrml::setExpectedFieldType(expected);
-        while (const int code = hpsvrml_yylex()) {
-            ++tokens;
-            const int32_t next = tracker.next(code);
-            if (next != expected) hpsvrml::setExpectedFieldType(expected = next);
-        }
-        hpsvrml::setScannerInput(nullptr);
-    }
-    std::fclose(f);
-    return tokens;
-}
+std::size_t scanOnce(const std::string& path) { return hpsvrml::bench::scanFileTokens(path); }
 
 void setRates(benchmark::State& state, double bytes, std::size_t triangles) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
