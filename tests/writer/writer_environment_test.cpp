@@ -98,17 +98,23 @@ void* writeDeep(void* arg) {
     return nullptr;
 }
 
+// Hangs a chain of `depth` separators under `root`; returns the innermost.
+hpsSeparator* nestSeparators(hpsSeparator* root, int depth) {
+    hpsSeparator* parent = root;
+    for (int i = 0; i < depth; ++i) {
+        hpsSeparator* child = new hpsSeparator();
+        parent->addChild(child);
+        parent = child;
+    }
+    return parent;
+}
+
 // 3000 nested groups written on a 256 KiB stack: a walk that recursed once
 // per level would need well over that.
 TEST(WriterDepth, DeepSceneOnASmallStack) {
     constexpr int kDepth = 3000;
     Scene scene(new hpsSeparator());
-    hpsSeparator* parent = scene.get();
-    for (int i = 0; i < kDepth; ++i) {
-        hpsSeparator* child = new hpsSeparator();
-        parent->addChild(child);
-        parent = child;
-    }
+    hpsSeparator* parent = nestSeparators(scene.get(), kDepth);
     parent->addChild(new hpsSphere());
 
     DeepWrite job{scene.get(), -1};
@@ -128,12 +134,7 @@ TEST(WriterDepth, DeepSceneOnASmallStack) {
 TEST(WriterDepth, DeepestLineIsIndentedTwoStepsPerLevel) {
     constexpr int kDepth = 200;
     Scene scene(new hpsSeparator());
-    hpsSeparator* parent = scene.get();
-    for (int i = 0; i < kDepth; ++i) {
-        hpsSeparator* child = new hpsSeparator();
-        parent->addChild(child);
-        parent = child;
-    }
+    nestSeparators(scene.get(), kDepth);
     int result = -1;
     const std::string written = writertest::writeScene(scene.get(), "deep.wrl", &result);
     ASSERT_EQ(result, 1);
