@@ -14,6 +14,7 @@
 #include <string>
 
 #include "reader/InputSource.h"
+#include "scanner/ElementRun.h"
 #include "scanner/Scanner.h"
 #include "scanner/TokenCode.h"
 
@@ -87,7 +88,8 @@ private:
 };
 
 // One full scan of the file at `path`, switching list types as the parser
-// would; returns the number of tokens (0 when the file does not open).
+// would and taking list elements in runs as a read does; returns the number
+// of tokens (0 when the file does not open).
 inline std::size_t scanFileTokens(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return 0;
@@ -99,7 +101,16 @@ inline std::size_t scanFileTokens(const std::string& path) {
         ListTypeTracker tracker;
         int32_t expected = tracker.start();
         setExpectedFieldType(expected);
-        while (const int code = hpsvrml_yylex()) {
+        ElementRun run;
+        for (;;) {
+            // As the parse driver does: the elements of a number list in runs.
+            while (scanElementRun(run) != 0) {
+                tokens += run.count;
+                takeElementRun(run, run.count);
+                if (run.count < ElementRun::kCapacity) break;
+            }
+            const int code = hpsvrml_yylex();
+            if (!code) break;
             ++tokens;
             // The parser names a list only after its "[" and "]".
             const int32_t next = tracker.next(code);

@@ -24,6 +24,7 @@
 #include "builder/Conversions.h"
 #include "builder/SceneBuilder.h"
 #include "reader/ErrorList.h"
+#include "scanner/ElementRun.h"
 #include "scanner/Scanner.h"
 
 namespace hpsvrml {
@@ -206,6 +207,52 @@ int SceneBuilder::collectToSink(const char* text) {
     case ValueSink::None: break;
     }
     return translateEvent(BuilderEvent::FieldValue, text);
+}
+
+// A run of the same values (ElementRun.h), taken as collectToSink takes each.
+std::size_t SceneBuilder::fieldValueRun(const ElementRun& run) {
+    const bool indices = run.listType == tok::TC_MFInt32;
+    const bool points = run.listType == tok::TC_MFVec3f;
+    switch (valueSink) {
+    case ValueSink::CoordinatePoints: return points ? collectPointRun(coordinatePoints, run) : 0;
+    case ValueSink::NormalVectors: return points ? collectPointRun(normalVectors, run) : 0;
+    case ValueSink::CoordinateIndices:
+        return indices ? collectIndexRun(coordinateFaces, newCoordinateFacePending, run) : 0;
+    case ValueSink::NormalIndices:
+        return indices ? collectIndexRun(normalFaces, newNormalFacePending, run) : 0;
+    case ValueSink::None: break;
+    }
+    return 0;
+}
+
+// Stops before a point that does not convert: it comes again alone, and its
+// failure is recorded on its own line.
+std::size_t SceneBuilder::collectPointRun(GrowingArray<hpsPoint>& list, const ElementRun& run) {
+    for (std::size_t i = 0; i < run.count; ++i) {
+        hpsPoint p;
+        if (toVec3(&p, run.text[i]) != 0) return i;
+        list.push_back(p);
+    }
+    return run.count;
+}
+
+// The values of an integer run always convert; as in collectIndex.
+std::size_t SceneBuilder::collectIndexRun(FaceList& faces, int& newFacePending, const ElementRun& run) {
+    int pending = newFacePending;
+    for (std::size_t i = 0; i < run.count; ++i) {
+        const int v = run.value[i];
+        if (v == -1) {
+            pending = 1;
+            continue;
+        }
+        if (pending) {
+            faces.openFace();
+            pending = 0;
+        }
+        if (!faces.empty()) faces.append(v);
+    }
+    newFacePending = pending;
+    return run.count;
 }
 
 void SceneBuilder::resetFaceSetData() {

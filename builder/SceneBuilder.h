@@ -49,6 +49,8 @@ public:
     int beginField(TokenCode field) override;
     int endField(TokenCode field) override;
     int fieldValue(const char* text) override;
+    bool takesElementRuns() const override { return valueSink != ValueSink::None; }
+    std::size_t fieldValueRun(const ElementRun& run) override;
     void markDefPending() override;
     void setDefName(const char* name) override;
     void useNode(const char* name) override;
@@ -93,6 +95,8 @@ private:
     int collectPoint(GrowingArray<hpsPoint>& list, const char* text);
     int collectIndex(FaceList& faces, int& newFacePending, const char* text);
     int collectToSink(const char* text);
+    std::size_t collectPointRun(GrowingArray<hpsPoint>& list, const ElementRun& run);
+    std::size_t collectIndexRun(FaceList& faces, int& newFacePending, const ElementRun& run);
     bool currentNodeIsMeshNode() const;
     void buildFaceSetMesh();
     void resetFaceSetData();

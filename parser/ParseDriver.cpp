@@ -7,12 +7,14 @@
 // exactly once per failed read and no event follows it.
 #include "parser/Parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "parser/GrammarActions.h"
 #include "reader/InputSource.h"
+#include "scanner/ElementRun.h"
 #include "vrml.hpp"
 
 // The lookahead of the generated parser; the hook asks whether it is the end
@@ -70,6 +72,39 @@ inline ElementAction elementAction(int32_t list, int code) {
     }
 }
 
+// Lists whose elements may come in runs.  Vec2f and rotation elements have
+// no action at all, so their runs pass by without a taker.
+inline bool hasElementRuns(int32_t list) {
+    return list == tok::TC_MFInt32 || list == tok::TC_MFVec3f || list == tok::TC_MFVec2f ||
+           list == tok::TC_MFRotation;
+}
+inline bool elementsAreSilent(int32_t list) {
+    return list == tok::TC_MFVec2f || list == tok::TC_MFRotation;
+}
+
+bool gElementRuns = true;
+ElementRun gRun;
+std::size_t gElementsInRuns = 0;
+
+// Takes elements of the open list in runs while the builder takes them
+// whole; stops at the first run cut short, by the builder (an element it
+// wants to see alone, for example one whose conversion fails and must be
+// reported on its own line) or by the scanner (the "]", the end of the
+// buffered text, anything its fast path leaves to the rules).
+void takeElementRuns() {
+    if (!hasElementRuns(gOpenList)) return;
+    const bool silent = elementsAreSilent(gOpenList);
+    for (;;) {
+        if (!silent && !takesElementRuns()) return;
+        const std::size_t scanned = scanElementRun(gRun);
+        if (scanned == 0) return;
+        const std::size_t taken = silent ? scanned : std::min(fieldValueRun(gRun), scanned);
+        takeElementRun(gRun, taken);
+        gElementsInRuns += taken;
+        if (taken < ElementRun::kCapacity) return;
+    }
+}
+
 // The input's failure, when there is one, explains the end of the read better
 // than whatever token the parser stopped on.  Damage in compressed input may
 // first show as odd text, before the stream's check fails, so the rest of the
@@ -108,6 +143,10 @@ void setListSwitchObserver(ListSwitchObserver observer) { gListObserver = observ
 
 void setParserListFastPath(bool enabled) { gListFastPath = enabled; }
 
+void setParserElementRuns(bool enabled) { gElementRuns = enabled; }
+
+std::size_t parserElementsInRuns() { return gElementsInRuns; }
+
 // The elements of a mesh's lists are nearly all the tokens of a large file,
 // and each one costs the table-driven parser a shift and two reductions.
 // Inside an open list the outcome of those is fixed: the element is shifted,
@@ -120,6 +159,7 @@ void setParserListFastPath(bool enabled) { gListFastPath = enabled; }
 // and is then its syntax error.
 int nextParserToken() {
     for (;;) {
+        if (gListFastPath && gElementRuns) takeElementRuns();
         const int code = hpsvrml_yylex();
         if (!gListFastPath) return code;
         switch (elementAction(gOpenList, code)) {

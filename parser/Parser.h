@@ -1,6 +1,7 @@
 // The parse driver.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace hpsvrml {
@@ -23,5 +24,14 @@ void setListSwitchObserver(ListSwitchObserver observer);
 // (true, the default; see nextParserToken in ParseDriver.cpp).  The events
 // are the same either way; tests compare the two.
 void setParserListFastPath(bool enabled);
+
+// Whether, with that fast path on, the elements of number lists go to a
+// builder that takes them in runs (ElementRun.h) rather than one by one (true,
+// the default).  The scene is the same either way; tests compare the two.
+void setParserElementRuns(bool enabled);
+
+// List elements that have gone in runs since the library was loaded (tests
+// check that runs really carry the mesh lists).
+std::size_t parserElementsInRuns();
 
 } // namespace hpsvrml

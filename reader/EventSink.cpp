@@ -21,6 +21,10 @@ int endNode(TokenCode t) { return gCurrentBuilder ? gCurrentBuilder->endNode(t) 
 int beginField(TokenCode t) { return gCurrentBuilder ? gCurrentBuilder->beginField(t) : 0; }
 int endField(TokenCode t) { return gCurrentBuilder ? gCurrentBuilder->endField(t) : 0; }
 int fieldValue(const char* text) { return gCurrentBuilder ? gCurrentBuilder->fieldValue(text) : 0; }
+bool takesElementRuns() { return gCurrentBuilder && gCurrentBuilder->takesElementRuns(); }
+std::size_t fieldValueRun(const ElementRun& run) {
+    return gCurrentBuilder ? gCurrentBuilder->fieldValueRun(run) : 0;
+}
 
 void markDefPending() {
     if (gCurrentBuilder) gCurrentBuilder->markDefPending();

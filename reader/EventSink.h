@@ -5,9 +5,13 @@
 // SceneBuilder is one; the parser's tests install a recorder instead.
 #pragma once
 
+#include <cstddef>
+
 #include "scanner/TokenCode.h"
 
 namespace hpsvrml {
+
+struct ElementRun;
 
 class EventSink {
 public:
@@ -19,6 +23,18 @@ public:
     virtual int beginField(TokenCode field) = 0;
     virtual int endField(TokenCode field) = 0;
     virtual int fieldValue(const char* text) = 0;
+
+    // Elements of the open list that the scanner matched in one go
+    // (ElementRun.h).  Returns how many of them, from the first, were taken
+    // exactly as fieldValue would have taken each in turn; the others come
+    // again one by one.  takesElementRuns says beforehand whether the next
+    // elements would be taken at all, so that no run is scanned in vain.
+    // By default a sink takes none: it sees every element through fieldValue.
+    virtual bool takesElementRuns() const { return false; }
+    virtual std::size_t fieldValueRun(const ElementRun& run) {
+        (void)run;
+        return 0;
+    }
 
     // Scanner calls while it reads DEF and USE.
     virtual void markDefPending() = 0;
@@ -41,6 +57,8 @@ int endNode(TokenCode nodeType);
 int beginField(TokenCode field);
 int endField(TokenCode field);
 int fieldValue(const char* text);
+bool takesElementRuns();
+std::size_t fieldValueRun(const ElementRun& run);
 void markDefPending();
 void setDefName(const char* name);
 void useNode(const char* name);

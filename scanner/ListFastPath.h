@@ -155,6 +155,52 @@ inline const char* integer(const char* p, int& value, bool& exact) {
     return p;
 }
 
+// Eight characters at once, for the runs of elements (ElementRun.h), where
+// the scanner knows how far its buffer may be read.  Digit runs of varying
+// length make a byte loop mispredict its end once per number; these find the
+// end and the value without a branch on the length.
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// How many of the eight characters in `w` (the first in the lowest byte)
+// are digits before the first that is not.  A carry out of a byte can only
+// come from a byte that is no digit, and it only spoils bytes after it.
+inline int leadingDigits(std::uint64_t w) {
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u,
+                            kSixes = 0x0606060606060606u;
+    const std::uint64_t notDigit = ((w & kHigh) ^ kThrees) | (((w + kSixes) & kHigh) ^ kThrees);
+    return notDigit ? __builtin_ctzll(notDigit) >> 3 : 8;
+}
+
+// The value of the first `n` (1 to 8) digits in `w`: moved to the top bytes
+// (the bytes shifted in stand for leading zeros), then combined pairwise.
+inline std::uint32_t digitsValue(std::uint64_t w, int n) {
+    w = (w << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Fu;
+    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFu;
+    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFu;
+    return static_cast<std::uint32_t>(w * 10000 + (w >> 32));
+}
+
+// integer(p, value, exact) for a decimal integer of up to seven digits,
+// which always fits an int, read eight characters at a time; null when the
+// text is anything else or too near `limit` (then the byte-wise matcher
+// decides).
+inline const char* shortInteger(const char* p, const char* limit, int& value) {
+    const bool negative = *p == '-';
+    p += negative;
+    if (limit - p < 8) return nullptr;
+    const std::uint64_t w = load8(p);
+    const int n = leadingDigits(w);
+    if (n == 0 || n == 8) return nullptr;
+    if (!negative && *p == '0' && (p[1] | 0x20) == 'x') return nullptr; // hexadecimal
+    const int v = static_cast<int>(digitsValue(w, n));
+    value = negative ? -v : v;
+    return p + n;
+}
+
 // Skips blanks and newlines, counting the newlines.  Stops at anything else
 // (a '#' and a NUL included).
 inline const char* gap(const char* p, int& newlines) {
@@ -229,8 +275,12 @@ inline bool isWordChar(char ch) { return classOf(ch) & kWordChar; }
 // buffered text ends with a NUL.  True with `m` filled in when the generated
 // rules would return exactly that token; false when they must decide (then
 // nothing is consumed).
+//
+// With a `limit` (one past the last character that may be read), short
+// decimal integers are read eight characters at a time; a run of elements
+// stops where that cannot be done.
 template <ListKind kind>
-inline bool matchListElement(const char* p, ListMatch& m) {
+inline bool matchListElement(const char* p, ListMatch& m, const char* limit = nullptr) {
     using namespace fastlist;
     constexpr int count = kind == ListKind::Vec2       ? 2
                           : kind == ListKind::Vec3     ? 3
@@ -254,7 +304,11 @@ inline bool matchListElement(const char* p, ListMatch& m) {
         m.code = tok::TC_CloseBracket;
         return true;
     }
-    if (kind == ListKind::Int32) {
+    if (kind == ListKind::Int32 && limit) {
+        end = shortInteger(start, limit, m.intValue);
+        if (!end) return false;
+        m.hasIntValue = true;
+    } else if (kind == ListKind::Int32) {
         end = integer(start, m.intValue, m.hasIntValue);
         if (!end) return false;
     } else {

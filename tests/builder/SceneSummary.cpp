@@ -91,6 +91,8 @@ std::string fixturePath(const std::string& name) {
     return std::string(HPS_TEST_DATA_DIR) + "/builder/fixtures/" + name;
 }
 
+} // namespace
+
 ReadResult readPath(const std::string& path) {
     ReadResult r;
     testing::internal::CaptureStdout();
@@ -102,8 +104,6 @@ ReadResult readPath(const std::string& path) {
     r.summary = r.root ? summarize(r.root.get()) : "null";
     return r;
 }
-
-} // namespace
 
 std::string summarize(const hpsNode* node) {
     std::ostringstream os;

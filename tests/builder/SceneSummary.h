@@ -41,6 +41,8 @@ struct ReadResult {
     std::string err;                    // ... and to standard error
 };
 
+// Reads the file at `path` with hpsReadVRMLFile.
+ReadResult readPath(const std::string& path);
 // Writes `text` to a fresh file and reads it with hpsReadVRMLFile.
 ReadResult readText(const std::string& text);
 // Reads a file of tests/builder/fixtures.

@@ -16,6 +16,7 @@
 
 #include "GenVrml.h"
 #include "ScanTrace.h"
+#include "scanner/ListFastPath.h"
 #include "scanner/TokenCode.h"
 
 namespace {
@@ -216,3 +217,36 @@ INSTANTIATE_TEST_SUITE_P(Files, ListFastPathCorpus, ::testing::ValuesIn(corpusFi
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ListFastPathCorpus);
 
 } // namespace
+
+// The eight-at-a-time integer reader of the element runs against the
+// byte-wise one, for every text of up to ten characters over the characters
+// that decide where an integer ends.  Wherever it answers, it must end where
+// the byte-wise reader ends and give its value; it may decline, never differ.
+TEST(WideInteger, AgreesWithTheByteWiseReader) {
+    static const char kChars[] = {'0', '1', '5', '9', '-', 'x', ' ', ',', '/', ':', '\0'};
+    constexpr int kChoices = sizeof kChars;
+    std::mt19937 rng(8);
+    std::size_t answered = 0;
+    for (int i = 0; i < 200000; ++i) {
+        char text[10 + 8] = {};
+        const int length = 1 + static_cast<int>(rng() % 10);
+        for (int k = 0; k < length; ++k) text[k] = kChars[rng() % kChoices];
+        // Mostly integers, as in a coordIndex list.
+        if (rng() % 2) for (int k = 0, n = 1 + static_cast<int>(rng() % 9); k < n && k < length; ++k)
+            text[k] = static_cast<char>('0' + rng() % 10);
+        int wideValue = -12345, value = -12345;
+        bool exact = false;
+        const char* wideEnd = hpsvrml::fastlist::shortInteger(text, text + sizeof text, wideValue);
+        const char* end = hpsvrml::fastlist::integer(text, value, exact);
+        if (!wideEnd) continue;
+        ++answered;
+        ASSERT_EQ(wideEnd, end) << "[" << text << "]";
+        ASSERT_TRUE(exact) << "[" << text << "]";
+        ASSERT_EQ(wideValue, value) << "[" << text << "]";
+    }
+    EXPECT_GT(answered, 50000u);
+    // Too near the limit to read eight characters: declined.
+    const char tail[] = "12";
+    int v = 0;
+    EXPECT_EQ(hpsvrml::fastlist::shortInteger(tail, tail + sizeof tail, v), nullptr);
+}
