@@ -67,6 +67,10 @@ inline int toInt(int* out, const char* text) {
 int toDouble(double* out, const char* text);
 // Three numbers as "%lf %lf %lf" reads them, into x, y and z.
 int toVec3(hpsPoint* out, const char* text);
+// toVec3 for text inside a buffer whose characters may be read up to
+// `limit` (the runs of ElementRun.h): the same result, the common numbers
+// read eight characters at a time.
+int toVec3Wide(hpsPoint* out, const char* text, const char* limit);
 // Four numbers: the axis x, y, z, then the angle.
 int toRotation(hpsPoint* axis, double* angle, const char* text);
 // The whole text is "true" (1) or "false" (0), letters in any case.

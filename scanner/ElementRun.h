@@ -30,6 +30,9 @@ struct ElementRun {
     int value[kCapacity];
     // Line on which each element begins.
     int line[kCapacity];
+    // One past the last character of the buffer that may be read: the texts
+    // may be read eight characters at a time up to here (WideDigits.h).
+    const char* limit = nullptr;
 
     // The scanner's own bookkeeping, for putting itself after element i.
     const char* end[kCapacity];

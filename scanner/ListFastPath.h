@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "scanner/TokenCode.h"
+#include "scanner/WideDigits.h"
 
 namespace hpsvrml {
 
@@ -89,8 +90,8 @@ inline bool isHexDigit(char ch) {
     return isDigit(ch) || static_cast<unsigned>((ch | 0x20) - 'a') < 6u;
 }
 
-// End of the run of digits at p.  (A word-at-a-time version measured slower
-// on mesh files, whose digit runs are short and regular.)
+// End of the run of digits at p.  (Eight characters at a time measured
+// slower here, where a run of numbers is only matched, not converted.)
 inline const char* digits(const char* p) {
     while (isDigit(*p)) ++p;
     return p;
@@ -155,35 +156,6 @@ inline const char* integer(const char* p, int& value, bool& exact) {
     return p;
 }
 
-// Eight characters at once, for the runs of elements (ElementRun.h), where
-// the scanner knows how far its buffer may be read.  Digit runs of varying
-// length make a byte loop mispredict its end once per number; these find the
-// end and the value without a branch on the length.
-inline std::uint64_t load8(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-}
-
-// How many of the eight characters in `w` (the first in the lowest byte)
-// are digits before the first that is not.  A carry out of a byte can only
-// come from a byte that is no digit, and it only spoils bytes after it.
-inline int leadingDigits(std::uint64_t w) {
-    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u,
-                            kSixes = 0x0606060606060606u;
-    const std::uint64_t notDigit = ((w & kHigh) ^ kThrees) | (((w + kSixes) & kHigh) ^ kThrees);
-    return notDigit ? __builtin_ctzll(notDigit) >> 3 : 8;
-}
-
-// The value of the first `n` (1 to 8) digits in `w`: moved to the top bytes
-// (the bytes shifted in stand for leading zeros), then combined pairwise.
-inline std::uint32_t digitsValue(std::uint64_t w, int n) {
-    w = (w << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Fu;
-    w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFu;
-    w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFu;
-    return static_cast<std::uint32_t>(w * 10000 + (w >> 32));
-}
-
 // integer(p, value, exact) for a decimal integer of up to seven digits,
 // which always fits an int, read eight characters at a time; null when the
 // text is anything else or too near `limit` (then the byte-wise matcher
@@ -192,11 +164,11 @@ inline const char* shortInteger(const char* p, const char* limit, int& value) {
     const bool negative = *p == '-';
     p += negative;
     if (limit - p < 8) return nullptr;
-    const std::uint64_t w = load8(p);
-    const int n = leadingDigits(w);
+    const std::uint64_t w = wide::load8(p);
+    const int n = wide::leadingDigits(w);
     if (n == 0 || n == 8) return nullptr;
     if (!negative && *p == '0' && (p[1] | 0x20) == 'x') return nullptr; // hexadecimal
-    const int v = static_cast<int>(digitsValue(w, n));
+    const int v = static_cast<int>(wide::digitsValue(w, n));
     value = negative ? -v : v;
     return p + n;
 }

@@ -233,6 +233,39 @@ TEST(ConversionDifferential, VectorsMatchSscanf) {
     }
 }
 
+// The wide reading of the element runs gives what toVec3 gives, whatever
+// follows the text in the buffer and however near the buffer's end it is.
+TEST(ConversionDifferential, WideVectorsMatchToVec3) {
+    std::vector<std::string> texts = generatedTexts();
+    std::mt19937 rng(11);
+    for (int n = 0; n < 30000; ++n) { // mesh-file decimals, 6 significant digits
+        std::string t;
+        for (int k = 0; k < 3; ++k) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%s%.*g ", rng() % 2 ? "-" : "",
+                          1 + static_cast<int>(rng() % 9),
+                          static_cast<double>(rng()) / static_cast<double>(1u << (rng() % 31)));
+            t += number;
+        }
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        // In a run the text ends at a gap character or a "]"; the limit is
+        // right after the text's terminator, or far beyond it.
+        for (const char* after : {"", ",\n12345678901234567890", " ]\n"}) {
+            const std::string buffer = t + after;
+            hpsPoint narrow, wideP;
+            const int expected = toVec3(&narrow, t.c_str());
+            const int got = toVec3Wide(&wideP, buffer.c_str(), buffer.c_str() + buffer.size() + 1);
+            ASSERT_EQ(got, expected) << '"' << t << '"' << " + \"" << after << '"';
+            if (expected != 0) continue;
+            EXPECT_TRUE(sameDouble(wideP.x, narrow.x) && sameDouble(wideP.y, narrow.y) &&
+                        sameDouble(wideP.z, narrow.z))
+                << '"' << t << '"';
+        }
+    }
+}
+
 TEST(ConversionDifferential, IntMatchesSscanfWithinIntRange) {
     std::vector<std::string> texts = generatedTexts();
     std::mt19937 rng(7);
