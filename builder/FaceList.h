@@ -19,14 +19,25 @@ public:
     // Opens a new, still empty face; the next append goes into it.  A face is
     // opened only when its first index arrives, so no face is ever empty.
     void openFace() {
-        if (faces_ != 0) indices_.push_back(kEnd);
+        if (faces_ != 0) {
+            indices_.push_back(kEnd);
+            ++bySize_[lastSize_ < 4 ? lastSize_ : 0];
+        }
+        lastSize_ = 0;
         ++faces_;
     }
     // Appends to the last face (openFace must have been called).
-    void append(int index) { indices_.push_back(index); }
+    void append(int index) {
+        indices_.push_back(index);
+        ++lastSize_;
+    }
 
     bool empty() const { return faces_ == 0; }
     std::size_t size() const { return faces_; }
+    // Faces of `n` (1, 2 or 3) indices, counted as they close.
+    std::size_t facesOfSize(std::size_t n) const {
+        return bySize_[n] + (faces_ != 0 && lastSize_ == n ? 1 : 0);
+    }
 
     // Walks the faces in order.
     class Cursor {
@@ -65,12 +76,16 @@ public:
         if (indices_.capacity() > kKeep) indices_.release();
         else indices_.clear();
         faces_ = 0;
+        lastSize_ = 0;
+        for (std::size_t& n : bySize_) n = 0;
     }
 
 private:
     static constexpr int kEnd = -1;
     GrowingArray<int> indices_;
     std::size_t faces_ = 0;
+    std::size_t lastSize_ = 0;                    // of the last face, still open
+    std::size_t bySize_[4] = {0, 0, 0, 0};        // closed faces of 1, 2, 3 indices; [0]: more
 };
 
 } // namespace hpsvrml

@@ -74,13 +74,6 @@ private:
     std::size_t size1_, size2_;
 };
 
-std::size_t countKept(const FaceList& faces, std::size_t size1, std::size_t size2) {
-    std::size_t kept = 0;
-    for (FaceList::Cursor c(faces); !c.done(); c.advance())
-        if (c.faceSize() == size1 || c.faceSize() == size2) ++kept;
-    return kept;
-}
-
 } // namespace
 
 bool SceneBuilder::currentNodeIsMeshNode() const {
@@ -277,8 +270,8 @@ void SceneBuilder::buildFaceSetMesh() {
     }
 
     // Faces kept: coordIndex triangles; normalIndex faces of 3 or 1 entries.
-    const std::size_t triangles = countKept(coordinateFaces, 3, 3);
-    const std::size_t normalFacesKept = countKept(normalFaces, 3, 1);
+    const std::size_t triangles = coordinateFaces.facesOfSize(3);
+    const std::size_t normalFacesKept = normalFaces.facesOfSize(3) + normalFaces.facesOfSize(1);
     const bool noNormals = normalVectors.empty();
     const bool noNormalIndex = normalFaces.empty();
     const bool paired = !noNormals && !noNormalIndex;
