@@ -14,12 +14,22 @@
 
 namespace {
 
-std::string writeTemp(const std::string& name, const std::string& text) {
-    // CTest runs every test in a process of its own, in parallel: keep their files apart.
-    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
-    std::ofstream(path) << text;
-    return path;
-}
+// A file of the test's own, removed again when the test ends.
+class TempFile {
+public:
+    TempFile(const std::string& name, const std::string& text)
+        // CTest runs every test in a process of its own, in parallel: keep their files apart.
+        : path_(::testing::TempDir() + std::to_string(getpid()) + "_" + name) {
+        std::ofstream(path_) << text;
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const char* c_str() const { return path_.c_str(); }
+
+private:
+    std::string path_;
+};
 
 const char* const kHeaderOnly = "#VRML V2.0 utf8\n";
 
@@ -65,18 +75,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReadEntry, UnreadableFileIsReportedLikeAMissingOne) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
-    const std::string path = writeTemp("unreadable.wrl", kHeaderOnly);
+    const TempFile path("unreadable.wrl", kHeaderOnly);
     ASSERT_EQ(chmod(path.c_str(), 0), 0);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(hpsReadVRMLFile(path.c_str()), nullptr);
     ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(hpsVRMLGetNumErrors(), 1);
     EXPECT_EQ(hpsVRMLGetError().GetError(), hps_VET_NoFile);
-    std::remove(path.c_str());
 }
 
 TEST_F(ReadEntry, FailedOpenKeepsTheBuilderOfTheEarlierRead) {
-    const std::string path = writeTemp("header_only.wrl", kHeaderOnly);
+    const TempFile path("header_only.wrl", kHeaderOnly);
     std::unique_ptr<hpsSeparator> root(hpsReadVRMLFile(path.c_str()));
     ASSERT_NE(root, nullptr);
     hpsvrml::EventSink* kept = hpsvrml::currentBuilder();
@@ -90,7 +99,7 @@ TEST_F(ReadEntry, FailedOpenKeepsTheBuilderOfTheEarlierRead) {
 }
 
 TEST_F(ReadEntry, HeaderOnlyFileGivesAnEmptyRootAndNoRecords) {
-    const std::string path = writeTemp("header_only.wrl", kHeaderOnly);
+    const TempFile path("header_only.wrl", kHeaderOnly);
     hpsvrml::recordError(hps_VET_SyntaxError, 1, "from an earlier read");
     std::unique_ptr<hpsSeparator> root(hpsReadVRMLFile(path.c_str()));
     ASSERT_NE(root, nullptr);
@@ -99,7 +108,7 @@ TEST_F(ReadEntry, HeaderOnlyFileGivesAnEmptyRootAndNoRecords) {
 }
 
 TEST_F(ReadEntry, SyntaxErrorGivesNullAndOneSyntaxRecord) {
-    const std::string path = writeTemp("syntax.wrl", "#VRML V2.0 utf8\nTransform { children [ Box { } ] }\n");
+    const TempFile path("syntax.wrl", "#VRML V2.0 utf8\nTransform { children [ Box { } ] }\n");
     EXPECT_EQ(hpsReadVRMLFile(path.c_str()), nullptr);
     ASSERT_EQ(hpsVRMLGetNumErrors(), 1);
     EXPECT_EQ(hpsVRMLGetError().GetError(), hps_VET_SyntaxError);
@@ -107,8 +116,8 @@ TEST_F(ReadEntry, SyntaxErrorGivesNullAndOneSyntaxRecord) {
 }
 
 TEST_F(ReadEntry, TwoReadsInARowEachReturnTheirOwnRoot) {
-    const std::string a = writeTemp("a.wrl", "#VRML V2.0 utf8\nGroup { }\n");
-    const std::string b = writeTemp("b.wrl", "#VRML V2.0 utf8\nGroup { } Group { }\n");
+    const TempFile a("a.wrl", "#VRML V2.0 utf8\nGroup { }\n");
+    const TempFile b("b.wrl", "#VRML V2.0 utf8\nGroup { } Group { }\n");
     std::unique_ptr<hpsSeparator> first(hpsReadVRMLFile(a.c_str()));
     std::unique_ptr<hpsSeparator> second(hpsReadVRMLFile(b.c_str()));
     ASSERT_NE(first, nullptr);
