@@ -6,8 +6,9 @@
 // the public entry point, so the fopen, the block reads and gzip detection are
 // the ones an application gets.  The same bytes are read a second time cut
 // into small blocks (so that tokens straddle every kind of buffer end), some
-// runs also without the scanner's hand-written list matcher: the outcome,
-// error records included, must not change.  The scene is walked (every node, vertex,
+// runs also without the scanner's hand-written matchers or without the runs
+// of list elements: the outcome, error records and every value of the scene
+// included, must not change.  The scene is walked (every node, vertex,
 // triangle and normal property is touched, every transform composed), cloned,
 // searched by name and written; the written text is read again, and unless the
 // scene holds numbers that VRML cannot spell (inf, nan) or nests deeper than
@@ -20,6 +21,7 @@
 #include <hpsVRML.h>
 
 #include "builder/SceneBuilder.h"
+#include "parser/Parser.h"
 #include "reader/ErrorList.h"
 #include "scanner/ScannerTesting.h"
 
@@ -118,13 +120,18 @@ struct Census {
                cylinders == o.cylinders && meshes == o.meshes && others == o.others && vertices == o.vertices &&
                triangles == o.triangles;
     }
+    // The same shape and the same values: every number the walk read went
+    // into the checksum in the same order, so equal scenes give equal bits.
+    bool sameContent(const Census& o) const {
+        return sameShape(o) && normals == o.normals && std::memcmp(&checksum, &o.checksum, sizeof checksum) == 0;
+    }
 };
 
 void visitMesh(const hpsTriPolyMesh& mesh, Census& c) {
     const int nv = mesh.getNumVertices();
     for (int i = 0; i < nv; ++i) {
         const hpsVertex* v = mesh.getVertex(i);
-        c.checksum += v->x + v->getId();
+        c.checksum += v->x + 3 * v->y + 7 * v->z + v->getId();
         HPS_CHECK(mesh.findVertex(v->getId()) == v); // ids must name their vertex
     }
     const int nt = mesh.getNumTriPolys();
@@ -139,7 +146,7 @@ void visitMesh(const hpsTriPolyMesh& mesh, Census& c) {
             hpsPoint n;
             if (prop && prop->getPoint3DValue(n)) {
                 ++c.normals;
-                c.checksum += n.z;
+                c.checksum += n.x + 3 * n.y + 7 * n.z;
             }
         }
     }
@@ -303,15 +310,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkRecords(first);
     checkErrorReport(first);
 
-    // The same bytes in small blocks, perhaps without the list matcher.
+    // The same bytes in small blocks, perhaps without the hand-written
+    // matchers, or with them but without the runs of list elements.
     std::size_t hash = size;
     for (size_t i = 0; i < size && i < 64; ++i) hash = hash * 31 + data[i];
     hpsvrml::setScannerReadLimit(size <= 4096 ? kTinyBlocks[hash % (sizeof kTinyBlocks / sizeof kTinyBlocks[0])]
                                               : kSmallBlocks[hash % (sizeof kSmallBlocks / sizeof kSmallBlocks[0])]);
-    hpsvrml::setScannerFastPaths((hash >> 3) % 2 == 0);
+    const std::size_t mode = (hash >> 3) % 3;
+    hpsvrml::setScannerFastPaths(mode != 1);
+    hpsvrml::setParserElementRuns(mode != 2);
     Read second = readFile(gInput->path);
     hpsvrml::setScannerReadLimit(0);
     hpsvrml::setScannerFastPaths(true);
+    hpsvrml::setParserElementRuns(true);
     if (first.records != second.records || !first.root != !second.root) {
         if (gVerbose) {
             for (const Read* r : {&first, &second}) {
@@ -325,7 +336,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fail("the same outcome in small blocks", __LINE__);
     }
     if (second.root) {
-        HPS_CHECK(walk(second.root).sameShape(walk(first.root)));
+        HPS_CHECK(walk(second.root).sameContent(walk(first.root)));
         delete second.root;
     }
 
