@@ -39,6 +39,12 @@ public:
         return bySize_[n] + (faces_ != 0 && lastSize_ == n ? 1 : 0);
     }
 
+    // Gives back the memory of the indices before `face` (a face the cursor
+    // of a last reading pass stands at); see GrowingArray::discardBefore.
+    void discardBefore(const int* face) {
+        indices_.discardBefore(static_cast<std::size_t>(face - indices_.data()));
+    }
+
     // Walks the faces in order.
     class Cursor {
     public:

@@ -51,11 +51,13 @@ const hpsPoint* normalAt(const GrowingArray<hpsPoint>& normals, long long index)
 
 hpsNormalPolyProperty* makeNormal(const hpsPoint& n) { return new hpsNormalPolyProperty(n); }
 
-// Walks the faces of a list that have one of the kept sizes, in order.
+// Walks the faces of a list that have one of the kept sizes, in order, in
+// the last pass over the list: the memory of the faces walked is given back
+// on the way, so that a large list does not stay beside the mesh it fills.
 class KeptFaces {
 public:
-    KeptFaces(const FaceList& faces, std::size_t size1, std::size_t size2)
-        : cursor_(faces), size1_(size1), size2_(size2) {
+    KeptFaces(FaceList& faces, std::size_t size1, std::size_t size2)
+        : list_(faces), cursor_(faces), size1_(size1), size2_(size2) {
         skip();
     }
     bool done() const { return cursor_.done(); }
@@ -64,14 +66,18 @@ public:
     void next() {
         cursor_.advance();
         skip();
+        if (++walked_ % kDiscardEvery == 0 && !cursor_.done()) list_.discardBefore(cursor_.face());
     }
 
 private:
+    static constexpr std::size_t kDiscardEvery = std::size_t(1) << 16;
     void skip() {
         while (!cursor_.done() && cursor_.faceSize() != size1_ && cursor_.faceSize() != size2_) cursor_.advance();
     }
+    FaceList& list_;
     FaceList::Cursor cursor_;
     std::size_t size1_, size2_;
+    std::size_t walked_ = 0;
 };
 
 } // namespace
@@ -278,8 +284,10 @@ void SceneBuilder::buildFaceSetMesh() {
     mesh->reserve(coordinatePoints.size(),
                   paired && normalFacesKept < triangles ? normalFacesKept : triangles);
 
-    // Every point becomes a vertex, used or not, before any face is read.
+    // Every point becomes a vertex, used or not, before any face is read;
+    // then the points are no longer needed.
     for (const hpsPoint& p : coordinatePoints) mesh->createVertex(p, kAutoId);
+    clearPoints(coordinatePoints);
 
     if (triangles < coordinateFaces.size())
         std::cerr << "WARNING: Ignored " << static_cast<int>(coordinateFaces.size() - triangles) << "/"

@@ -59,8 +59,29 @@ public:
     const T* begin() const { return data_; }
     const T* end() const { return data_ + size_; }
 
-    // Empties the array and keeps its storage.
-    void clear() { size_ = 0; }
+    // Empties the array and keeps its storage (the pages discardBefore gave
+    // back come again, zeroed, when written).
+    void clear() {
+        size_ = 0;
+        discarded_ = 0;
+    }
+
+    // Gives back the memory of the whole pages before element `index`, for
+    // an array read once from front to back and released afterwards: those
+    // values are not read again (they would read as zeros).  Only where the
+    // array has a mapping of its own; elsewhere nothing happens.
+    void discardBefore(std::size_t index) {
+#if HPS_GROWING_ARRAY_MAPS
+        if (!mapped_ || index > size_) return;
+        const std::size_t end = index * sizeof(T) / kPage * kPage;
+        if (end > discarded_) {
+            madvise(reinterpret_cast<char*>(data_) + discarded_, end - discarded_, MADV_DONTNEED);
+            discarded_ = end;
+        }
+#else
+        (void)index;
+#endif
+    }
 
     // Empties the array and gives its storage back.
     void release() {
@@ -75,6 +96,7 @@ public:
         data_ = nullptr;
         size_ = capacity_ = 0;
         mapped_ = false;
+        discarded_ = 0;
     }
 
 private:
@@ -119,6 +141,7 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
     bool mapped_ = false;
+    std::size_t discarded_ = 0; // bytes at the front given back by discardBefore
 };
 
 } // namespace hpsvrml

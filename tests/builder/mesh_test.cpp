@@ -222,8 +222,10 @@ TEST(Mesh, ExporterStyleFixture) {
 }
 
 TEST(Mesh, LargeGridWithCornerNormals) {
-    // 100 x 100 quads, each given as two triangles, normals per vertex.
-    const int n = 101;
+    // 300 x 300 quads, each given as two triangles, normals per vertex: the
+    // index list is large enough to be given back page by page while the
+    // mesh is built, and every triangle must still have its own corners.
+    const int n = 301;
     std::string points, normals, index;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
@@ -243,9 +245,18 @@ TEST(Mesh, LargeGridWithCornerNormals) {
     const hpsTriPolyMesh& mesh = *m->getMesh();
     ASSERT_EQ(mesh.getNumVertices(), n * n);
     ASSERT_EQ(mesh.getNumTriPolys(), 2 * (n - 1) * (n - 1));
+    int wrong = 0;
+    for (int j = 0, t = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i, t += 2) {
+            const int a = j * n + i, b = a + 1, c = a + n, d = c + 1;
+            const hpsTriPoly* first = mesh.getTriPoly(t);
+            const hpsTriPoly* second = mesh.getTriPoly(t + 1);
+            wrong += first->getVertex(0)->getId() != a || first->getVertex(1)->getId() != b ||
+                     first->getVertex(2)->getId() != d || second->getVertex(0)->getId() != a ||
+                     second->getVertex(1)->getId() != d || second->getVertex(2)->getId() != c;
+        }
+    EXPECT_EQ(wrong, 0);
     const hpsTriPoly* last = mesh.getTriPoly(mesh.getNumTriPolys() - 1);
-    EXPECT_EQ(last->getVertex(0)->getId(), (n - 2) * n + n - 2);
-    EXPECT_EQ(last->getVertex(2)->getId(), (n - 1) * n + n - 2);
     hpsAssignUniqueId(hpsNormalPolyProperty::s_Id);
     EXPECT_NE(last->getPropertyContainer().getPropertyV3(hpsNormalPolyProperty::s_Id), nullptr);
     EXPECT_EQ(r.errors, "");
