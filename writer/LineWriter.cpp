@@ -1,8 +1,11 @@
 // One output line at a time, for the VRML writer (see LineWriter.h).
 #include "writer/LineWriter.h"
 
+#include <cerrno>
 #include <ostream>
 #include <streambuf>
+
+#include <unistd.h>
 
 #include "writer/NumberFormat.h"
 
@@ -14,7 +17,11 @@ namespace {
 constexpr std::size_t kIndentStepSize = 4;
 } // namespace
 
-LineWriter::LineWriter(std::ostream& out) : out_(out) {
+LineWriter::LineWriter(std::ostream& out) : stream_(&out) {
+    buf_.resize(256);
+}
+
+LineWriter::LineWriter(int fd) : fd_(fd) {
     buf_.resize(256);
 }
 
@@ -25,8 +32,11 @@ void LineWriter::grow(std::size_t needed) {
 LineWriter& LineWriter::begin() {
     const std::size_t blanks =
         (indentLevel > 0 ? static_cast<std::size_t>(indentLevel) : 0) * kIndentStepSize;
-    used_ = 0;
-    std::memset(room(blanks), ' ', blanks);
+    if (blanks != blanks_) {
+        used_ = 0;
+        std::memset(room(blanks), ' ', blanks);
+        blanks_ = blanks;
+    }
     used_ = blanks;
     return *this;
 }
@@ -68,17 +78,50 @@ LineWriter& LineWriter::listVector(const hpsPoint& p) {
     return *this;
 }
 
+LineWriter& LineWriter::faceIndices(int a, int b, int c) {
+    char* start = room(3 * kNumberTextMax + 8);
+    char* end = formatInt(start, a);
+    std::memcpy(end, ", ", 2);
+    end = formatInt(end + 2, b);
+    std::memcpy(end, ", ", 2);
+    end = formatInt(end + 2, c);
+    std::memcpy(end, ", -1,", 5);
+    used_ += static_cast<std::size_t>(end + 5 - start);
+    return *this;
+}
+
 void LineWriter::end() {
     if (!ok_) return;
     *room(1) = '\n';
     ++used_;
+    if (!stream_) {
+        writeToFile();
+        return;
+    }
     // What write() and flush() do, less their sentries: the line goes to the
-    // stream buffer whole and is pushed to the file at once.
-    std::streambuf* sb = out_.rdbuf();
+    // stream buffer whole and is pushed on at once.
+    std::streambuf* sb = stream_->rdbuf();
     const std::streamsize n = static_cast<std::streamsize>(used_);
     if (!sb || sb->sputn(buf_.data(), n) != n || sb->pubsync() == -1) {
-        out_.setstate(std::ios::badbit);
+        stream_->setstate(std::ios::badbit);
         ok_ = false;
+    }
+}
+
+// One write(2) for the line, unless the system takes only part of it or a
+// signal interrupts it; then the rest follows.
+void LineWriter::writeToFile() {
+    const char* p = buf_.data();
+    std::size_t left = used_;
+    while (left > 0) {
+        const ssize_t n = ::write(fd_, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok_ = false;
+            return;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
     }
 }
 

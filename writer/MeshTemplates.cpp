@@ -7,7 +7,10 @@
 // way the mesh carries them: per corner (with a normalIndex), per face
 // (normalPerVertex FALSE), or not at all, so that reading the file back gives
 // the same normals and none that were never there.
-#include <map>
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 #include "writer/Templates.h"
 
@@ -43,7 +46,7 @@ void closeList(LineWriter& out) {
 }
 
 void writeTriangleIndices(LineWriter& out, int a, int b, int c) {
-    out.begin().integer(a).text(", ").integer(b).text(", ").integer(c).text(", -1,").end();
+    out.begin().faceIndices(a, b, c).end();
 }
 
 enum class NormalLayout { None, PerFace, PerCorner };
@@ -51,22 +54,6 @@ enum class NormalLayout { None, PerFace, PerCorner };
 int normalKind() {
     hpsAssignUniqueId(hpsNormalPolyProperty::s_Id);
     return hpsNormalPolyProperty::s_Id;
-}
-
-// One corner normal anywhere makes the whole mesh per-corner; otherwise one
-// face normal makes it per-face.
-NormalLayout normalLayoutOf(const hpsTriPolyMesh& mesh, int kind) {
-    bool perFace = false;
-    const int count = mesh.getNumTriPolys();
-    for (int k = 0; k < count; ++k) {
-        const hpsTriPoly* tri = mesh.getTriPoly(k);
-        if (!tri) continue;
-        const hpsPolyPropertyContainer& props = tri->getPropertyContainer();
-        if (props.getPropertyV1(kind) || props.getPropertyV2(kind) || props.getPropertyV3(kind))
-            return NormalLayout::PerCorner;
-        if (props.getPropertyPoly(kind)) perFace = true;
-    }
-    return perFace ? NormalLayout::PerFace : NormalLayout::None;
 }
 
 // Three vector lines per triangle, one per corner.  A corner without a
@@ -130,45 +117,129 @@ void writeFaceNormalBlock(LineWriter& out, const hpsTriPolyMesh& mesh, int kind)
     out.begin().text("normalPerVertex   FALSE").end();
 }
 
-// The written position of a triangle corner.  Every corner of a host mesh is
-// one of its vertices; a stray one is written as 0 rather than read through.
-int writtenIndex(const std::map<int, int>& vertexIndexById, const hpsVertex* v) {
-    if (!v) return 0;
-    const auto it = vertexIndexById.find(v->getId());
-    return it == vertexIndexById.end() ? 0 : it->second;
+// Vertex id -> written position, for one mesh.  Meshes read from files
+// number their vertices 0, 1, 2 ... in enumeration order, which needs no
+// table at all; ids that stay within a few times the vertex count get an
+// array indexed by id; any other ids a sorted array of pairs.  The first
+// vertex written with an id keeps it, should two ever share one.
+class VertexPositions {
+public:
+    // Called once per written vertex, in writing order.
+    void add(int id) {
+        const int position = count_++;
+        if (identity_) {
+            if (id == position) return;
+            identity_ = false;
+            ids_.reserve(static_cast<std::size_t>(expected_));
+            for (int k = 0; k < position; ++k) ids_.push_back(k);
+        }
+        ids_.push_back(id);
+    }
+    // An estimate of the vertex count, so that the ids need one allocation.
+    void expect(int count) { expected_ = count; }
+
+    // After the last add: builds the table the lookups need.
+    void finish() {
+        if (identity_ || ids_.empty()) return;
+        const auto [lo, hi] = std::minmax_element(ids_.begin(), ids_.end());
+        min_ = *lo;
+        const long long span = static_cast<long long>(*hi) - *lo + 1;
+        if (span <= 4 * static_cast<long long>(ids_.size()) + 1024) {
+            direct_.assign(static_cast<std::size_t>(span), -1);
+            for (std::size_t k = 0; k < ids_.size(); ++k) {
+                int& slot = direct_[static_cast<std::size_t>(ids_[k] - min_)];
+                if (slot < 0) slot = static_cast<int>(k);
+            }
+        } else {
+            sorted_.reserve(ids_.size());
+            for (std::size_t k = 0; k < ids_.size(); ++k)
+                sorted_.emplace_back(ids_[k], static_cast<int>(k));
+            // Pairs sort by id, then position: the first of equal ids is
+            // the one written first.
+            std::sort(sorted_.begin(), sorted_.end());
+        }
+        std::vector<int>().swap(ids_);
+    }
+
+    // The written position of a triangle corner.  Every corner of a host
+    // mesh is one of its vertices; a stray one is written as 0 rather than
+    // read through.
+    int positionOf(const hpsVertex* v) const {
+        if (!v) return 0;
+        const int id = v->getId();
+        if (identity_) return id >= 0 && id < count_ ? id : 0;
+        if (!direct_.empty()) {
+            const long long slot = static_cast<long long>(id) - min_;
+            if (slot < 0 || slot >= static_cast<long long>(direct_.size())) return 0;
+            const int position = direct_[static_cast<std::size_t>(slot)];
+            return position < 0 ? 0 : position;
+        }
+        const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(id, 0),
+                                         [](const std::pair<int, int>& a,
+                                            const std::pair<int, int>& b) { return a.first < b.first; });
+        return it != sorted_.end() && it->first == id ? it->second : 0;
+    }
+
+private:
+    bool identity_ = true; // every id so far equals its position
+    int count_ = 0;
+    int expected_ = 0;
+    std::vector<int> ids_; // in writing order, once identity_ is false
+    int min_ = 0;
+    std::vector<int> direct_; // position by id - min_, -1 for none
+    std::vector<std::pair<int, int>> sorted_;
+};
+
+// The coordIndex list, which also finds out how the mesh carries its
+// normals: one corner normal anywhere makes the whole mesh per-corner;
+// otherwise one face normal makes it per-face.
+NormalLayout writeCoordIndex(LineWriter& out, const hpsTriPolyMesh& mesh,
+                             const VertexPositions& positions, int kind) {
+    bool perCorner = false;
+    bool perFace = false;
+    openList(out, "coordIndex [");
+    const int count = mesh.getNumTriPolys();
+    for (int k = 0; k < count && out.ok(); ++k) {
+        const hpsTriPoly* tri = mesh.getTriPoly(k);
+        if (!tri) continue;
+        out.begin()
+            .faceIndices(positions.positionOf(tri->getVertex(0)),
+                         positions.positionOf(tri->getVertex(1)),
+                         positions.positionOf(tri->getVertex(2)))
+            .end();
+        if (perCorner) continue;
+        const hpsPolyPropertyContainer& props = tri->getPropertyContainer();
+        if (props.getPropertyV1(kind) || props.getPropertyV2(kind) || props.getPropertyV3(kind))
+            perCorner = true;
+        else if (!perFace && props.getPropertyPoly(kind))
+            perFace = true;
+    }
+    closeList(out);
+    return perCorner ? NormalLayout::PerCorner
+                     : perFace ? NormalLayout::PerFace : NormalLayout::None;
 }
 
 void writeTriangleMeshBody(LineWriter& out, const hpsTriPolyMesh& mesh) {
-    std::map<int, int> vertexIndexById;
+    VertexPositions positions;
 
     out.begin().text("coord Coordinate {").end();
     ++indentLevel;
     openList(out, "point [");
     const int vertexCount = mesh.getNumVertices();
-    int written = 0;
+    positions.expect(vertexCount);
     for (int k = 0; k < vertexCount && out.ok(); ++k) {
         const hpsVertex* v = mesh.getVertex(k);
         if (!v) continue;
         out.begin().point(*v).text(",").end();
-        vertexIndexById.emplace(v->getId(), written++);
+        positions.add(v->getId());
     }
     closeList(out);
     --indentLevel;
     out.begin().text("}").end();
-
-    openList(out, "coordIndex [");
-    const int triangleCount = mesh.getNumTriPolys();
-    for (int k = 0; k < triangleCount && out.ok(); ++k) {
-        const hpsTriPoly* tri = mesh.getTriPoly(k);
-        if (!tri) continue;
-        writeTriangleIndices(out, writtenIndex(vertexIndexById, tri->getVertex(0)),
-                             writtenIndex(vertexIndexById, tri->getVertex(1)),
-                             writtenIndex(vertexIndexById, tri->getVertex(2)));
-    }
-    closeList(out);
+    positions.finish();
 
     const int kind = normalKind();
-    switch (normalLayoutOf(mesh, kind)) {
+    switch (writeCoordIndex(out, mesh, positions, kind)) {
     case NormalLayout::PerCorner: writeCornerNormalBlock(out, mesh, kind); break;
     case NormalLayout::PerFace: writeFaceNormalBlock(out, mesh, kind); break;
     case NormalLayout::None: break;

@@ -135,7 +135,27 @@ char* formatDouble(char* out, double value) {
 }
 
 char* formatInt(char* out, int value) {
-    return std::to_chars(out, out + kNumberTextMax, value).ptr;
+    // The magnitude as unsigned, so that INT_MIN has one too.
+    std::uint32_t u = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        u = 0u - u;
+    }
+    int length = 1;
+    for (std::uint64_t bound = 10; u >= bound; bound *= 10) ++length;
+    // Backwards from the last digit, two at a time.
+    char* p = out + length;
+    while (u >= 100) {
+        p -= 2;
+        std::memcpy(p, kDigitPairs + 2 * (u % 100), 2);
+        u /= 100;
+    }
+    if (u >= 10) {
+        std::memcpy(p - 2, kDigitPairs + 2 * u, 2);
+    } else {
+        p[-1] = static_cast<char>('0' + u);
+    }
+    return out + length;
 }
 
 } // namespace hpsvrml

@@ -2,16 +2,18 @@
 // file, one fixed template per host node class (see Templates.h).
 //
 // The root separator itself is not written, only its children, at level 0.
-// Each line is flushed as it is written.  A failure to open, write or close
-// the file makes the call return 0; nothing is thrown to the caller.
+// Each line is in the file, by a write(2) of its own, before the next one is
+// made.  A failure to open, write or close the file makes the call return 0;
+// nothing is thrown to the caller.
 #include "writer/Writer.h"
 
 #include <hpsVRML.h>
 
-#include <fstream>
 #include <iostream>
-#include <locale>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "writer/Templates.h"
 
@@ -40,6 +42,22 @@ struct Frame {
     int childCount;
     int nextChild;
     bool closesGroup; // false for the separator writeChildren was given
+};
+
+// The output file, closed on every way out of the call.
+struct FileDescriptor {
+    explicit FileDescriptor(int f) : fd(f) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { close(); }
+    // False when the system reports a failure, such as a delayed write error.
+    bool close() {
+        if (fd < 0) return true;
+        const int result = ::close(fd);
+        fd = -1;
+        return result == 0;
+    }
+    int fd;
 };
 
 void writeLeaf(LineWriter& out, NodeTemplate kind, const hpsTransform& node) {
@@ -97,22 +115,23 @@ int hpsWriteBogusVRMLFile(const char* path, hpsSeparator* root) {
     using namespace hpsvrml;
     const int startLevel = indentLevel;
     try {
-        std::ofstream file;
-        // Only the writer's own locale-free formatting reaches the file, but
-        // the stream must not carry the application's locale either.
-        file.imbue(std::locale::classic());
-        if (path) file.open(path, std::ios::out | std::ios::trunc);
-        if (!path || !file.is_open()) {
+        // Bytes go to the file as they are, so no locale can reach it; only
+        // the writer's own locale-free formatting does.  The mode is what a
+        // text file opened for writing gets: created or truncated, 0666 less
+        // the umask.
+        FileDescriptor file(path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
+                                 : -1);
+        if (file.fd < 0) {
             std::cerr << "ERROR: could not open file:" << (path ? path : "") << std::endl;
             return 0;
         }
-        LineWriter out(file);
+        LineWriter out(file.fd);
         writeHeader(out);
         writeChildren(out, root);
         const bool written = out.ok();
-        file.close();
+        const bool closed = file.close();
         indentLevel = startLevel; // only differs when a failed write stopped the walk
-        return written && !file.fail() ? 1 : 0;
+        return written && closed ? 1 : 0;
     } catch (...) {
         // Memory exhaustion in the walk or a mesh's vertex map.
         indentLevel = startLevel;

@@ -4,13 +4,16 @@
 #include <hpsHAPTOS.h>
 
 #include <cmath>
-#include <ios>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <ios>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +148,32 @@ INSTANTIATE_TEST_SUITE_P(Families, DoubleTextSweep,
                                            SweepRow{"NearTies", nearTie}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Every digit count, both sides of each power of ten, both ends of the int
+// range and random values, against printf's "%d" (which no locale changes).
+TEST(IntText, MatchesPrintfForManyValues) {
+    std::vector<int> values = {0, -1, 2147483647, -2147483647 - 1};
+    for (long long p = 1; p <= 1000000000; p *= 10)
+        for (long long v : {p - 1, p, p + 1})
+            for (long long s : {v, -v}) values.push_back(static_cast<int>(s));
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 200000; ++i) {
+        // Random magnitudes of every length, not only ten-digit ones.
+        const int digits = 1 + static_cast<int>(rng() % 10);
+        long long v = static_cast<long long>(rng() % 10000000000ULL);
+        for (int d = digits; d < 10; ++d) v /= 10;
+        values.push_back(static_cast<int>(rng() % 2 ? v : -v));
+    }
+    int mismatches = 0;
+    for (int v : values) {
+        char buf[hpsvrml::kNumberTextMax];
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%d", v);
+        const std::string got(buf, hpsvrml::formatInt(buf, v));
+        if (got != expected && ++mismatches <= 10) ADD_FAILURE() << v << ": " << got;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(IntText, MatchesTheStream) {
     for (int v : {0, 7, -1, 1000, 2147483647, -2147483647 - 1}) {
         char buf[hpsvrml::kNumberTextMax];
@@ -168,6 +197,30 @@ TEST(LineText, PointMatchesTheHostOperatorAndListVectorHasCommas) {
     line.beginUnindented().point(p).end();
     line.beginUnindented().listVector(p).end();
     EXPECT_EQ(sink.str(), host.str() + "\n" + "-1.5, 1.23457e+06, 0.333333,\n");
+}
+
+// A line keeps the blanks of the line before when its level is the same;
+// text of an unindented line in between must not be taken for them.
+TEST(LineText, IndentationAfterLinesOfOtherLevels) {
+    std::ostringstream sink;
+    hpsvrml::LineWriter line(sink);
+    const int saved = hpsvrml::indentLevel;
+    const std::pair<int, const char*> steps[] = {{1, "a"},  {1, "b"}, {-1, "header line"},
+                                                 {1, "c"},  {3, "d"}, {0, "e"},
+                                                 {3, "f"}, {3, "g"}};
+    std::string expected;
+    for (const auto& [level, text] : steps) {
+        if (level < 0) {
+            line.beginUnindented().text(text).end();
+            expected += std::string(text) + "\n";
+        } else {
+            hpsvrml::indentLevel = level;
+            line.begin().text(text).end();
+            expected += std::string(4 * static_cast<std::size_t>(level), ' ') + text + "\n";
+        }
+    }
+    hpsvrml::indentLevel = saved;
+    EXPECT_EQ(sink.str(), expected);
 }
 
 } // namespace

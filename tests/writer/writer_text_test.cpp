@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -483,6 +484,72 @@ Shape {
 
 INSTANTIATE_TEST_SUITE_P(Scenes, WriterText, ::testing::ValuesIn(kSceneRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// --- vertex ids and coordIndex ------------------------------------------
+
+// Whatever ids a mesh gives its vertices, coordIndex names each corner by the
+// position at which its vertex was written.  The rows reach the lookup's
+// kinds of table: ids equal to their positions, ids that leave that pattern
+// part way through, ids in a narrow range, and ids spread over the whole int
+// range.
+struct VertexIdRow {
+    const char* name;
+    std::vector<int> ids; // in creation (= writing) order
+};
+
+std::ostream& operator<<(std::ostream& os, const VertexIdRow& row) { return os << row.name; }
+
+class WriterVertexIds : public ::testing::TestWithParam<VertexIdRow> {};
+
+TEST_P(WriterVertexIds, CoordIndexUsesWrittenPositions) {
+    const std::vector<int>& ids = GetParam().ids;
+    const int n = static_cast<int>(ids.size());
+    // Each triangle k joins the vertices at positions k, k+1 and k+3
+    // (wrapping around), and the last one goes backwards, so that every
+    // vertex is used and corners do not follow the writing order.
+    std::vector<std::vector<int>> triangles;
+    for (int k = 0; k < n; ++k) triangles.push_back({k, (k + 1) % n, (k + 3) % n});
+    triangles.push_back({n - 1, n / 2, 0});
+
+    hpsTriPolyMesh* mesh = new hpsTriPolyMesh();
+    for (int k = 0; k < n; ++k) ASSERT_NE(mesh->createVertex(hpsPoint(k, 0, 0), ids[k]), nullptr);
+    for (const std::vector<int>& t : triangles)
+        ASSERT_NE(mesh->createTriPoly(ids[t[0]], ids[t[1]], ids[t[2]], hpsTriPolyMesh::kAutoId),
+                  nullptr);
+    Scene scene = root({new hpsTriPolyMeshHaptic(mesh)});
+
+    std::string expected = "        coordIndex [\n";
+    for (const std::vector<int>& t : triangles)
+        expected += "            " + std::to_string(t[0]) + ", " + std::to_string(t[1]) + ", " +
+                    std::to_string(t[2]) + ", -1,\n";
+    expected += "        ]\n";
+    int result = -1;
+    const std::string written = writertest::writeScene(
+        scene.get(), std::string("ids-") + GetParam().name + ".wrl", &result);
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(written.find(expected), std::string::npos) << written;
+    // The points are written in creation order whatever their ids.
+    EXPECT_NE(written.find("                0 0 0,\n                1 0 0,\n"), std::string::npos);
+}
+
+std::vector<int> countingFrom(int first, int count) {
+    std::vector<int> ids;
+    for (int k = 0; k < count; ++k) ids.push_back(first + k);
+    return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, WriterVertexIds,
+    ::testing::Values(
+        VertexIdRow{"CountingFromZero", countingFrom(0, 8)},
+        VertexIdRow{"CountingThenAJump", {0, 1, 2, 3, 40, 4, 5, 6}},
+        VertexIdRow{"FirstIdOutOfStep", {1, 0, 2, 3, 4, 5}},
+        VertexIdRow{"CountingFromElsewhere", countingFrom(1000, 8)},
+        VertexIdRow{"Descending", {7, 6, 5, 4, 3, 2, 1, 0}},
+        VertexIdRow{"Negative", {-3, -1, -2, 5, 0, -7}},
+        VertexIdRow{"SpreadOverTheIntRange",
+                    {2147483646, -2147483647 - 1, 0, 1, 1 << 30, -(1 << 30), 123456789, -5}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- the rotation rule ---------------------------------------------------
 
