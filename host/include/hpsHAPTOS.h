@@ -359,7 +359,10 @@ public:
 private:
     void set(int slot, hpsPolyProperty* p);
     hpsPolyProperty* get(int slot, int kindId) const;
-    hpsPolyProperty* slots_[4] = {nullptr, nullptr, nullptr, nullptr};
+    // The four slots (three corners, then the whole triangle), allocated on
+    // the first set: most triangles carry no property, and this keeps a bare
+    // triangle small.  Null while every slot is empty.
+    hpsPolyProperty** slots_ = nullptr;
 };
 
 class HPS_HOST_API hpsVertex : public hpsPoint {
@@ -368,7 +371,11 @@ public:
     int getId() const { return id_; }
 
 private:
+    friend class hpsTriPolyMesh;
     int id_;
+    // Scratch of the mesh's grid build (the vertex's cell), kept in what
+    // would otherwise be padding.
+    std::uint32_t gridCell_ = 0;
 };
 
 class HPS_HOST_API hpsTriPoly {

@@ -11,7 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
+#include <type_traits>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -41,22 +43,60 @@ inline void* allocateLargeBlock(std::size_t bytes) {
 // `bytes` as given to allocateLargeBlock.
 inline void freeLargeBlock(void* p, std::size_t) { ::operator delete(p); }
 
-// The same for std::vector.
+// A fixed-size array of plain values in one large block, left uninitialised:
+// the grid build writes every element it reads, so filling the memory with
+// zeros first would only touch each page once more.
 template <class T>
-struct LargeBlockAllocator {
-    using value_type = T;
-    LargeBlockAllocator() = default;
-    template <class U>
-    LargeBlockAllocator(const LargeBlockAllocator<U>&) {}
-    T* allocate(std::size_t n) {
-        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-        return static_cast<T*>(allocateLargeBlock(n * sizeof(T)));
+class LargeArray {
+    static_assert(std::is_trivially_copyable<T>::value && std::is_trivially_destructible<T>::value,
+                  "plain values only");
+
+public:
+    LargeArray() = default;
+    explicit LargeArray(std::size_t n) { allocate(n); }
+    LargeArray(const LargeArray& other) {
+        allocate(other.size_);
+        if (size_) std::memcpy(data_, other.data_, size_ * sizeof(T));
     }
-    void deallocate(T* p, std::size_t n) { freeLargeBlock(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const LargeBlockAllocator<U>&) const { return true; }
-    template <class U>
-    bool operator!=(const LargeBlockAllocator<U>&) const { return false; }
+    LargeArray& operator=(const LargeArray&) = delete;
+    LargeArray(LargeArray&& other) noexcept : data_(other.data_), size_(other.size_) {
+        other.data_ = nullptr;
+        other.size_ = 0;
+    }
+    LargeArray& operator=(LargeArray&& other) noexcept {
+        if (this != &other) {
+            reset();
+            data_ = other.data_;
+            size_ = other.size_;
+            other.data_ = nullptr;
+            other.size_ = 0;
+        }
+        return *this;
+    }
+    ~LargeArray() { reset(); }
+
+    // Throws std::bad_alloc; the contents are undefined until written.
+    void allocate(std::size_t n) {
+        reset();
+        if (n == 0) return;
+        if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+        data_ = static_cast<T*>(allocateLargeBlock(n * sizeof(T)));
+        size_ = n;
+    }
+    void reset() {
+        if (data_) freeLargeBlock(data_, size_ * sizeof(T));
+        data_ = nullptr;
+        size_ = 0;
+    }
+
+    T* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t i) const { return data_[i]; }
+
+private:
+    T* data_ = nullptr;
+    std::size_t size_ = 0;
 };
 
 } // namespace host

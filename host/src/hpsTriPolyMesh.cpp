@@ -5,7 +5,9 @@
 // per corner, so nothing here allocates per element: vertices and triangles
 // live in block arrays, vertex ids are looked up directly while they are
 // dense (0, 1, 2 ...) and through an open-addressing table only once an
-// explicit id breaks that pattern, and normal properties come from a pool.
+// explicit id breaks that pattern, and normal properties come from a pool,
+// as do the property slots of the triangles that have any (a bare triangle
+// is four pointers and an id).
 #include "hpsHAPTOS.h"
 
 #include "BlockArray.h"
@@ -19,7 +21,7 @@
 #include <thread>
 
 using hpsvrml::host::BlockArray;
-using hpsvrml::host::LargeBlockAllocator;
+using hpsvrml::host::LargeArray;
 
 // ---------------------------------------------------------------------------
 // Properties
@@ -47,6 +49,11 @@ const bool normalKindReady = (hpsAssignUniqueId(hpsNormalPolyProperty::s_Id), tr
 #define HPS_POOL_PROPERTIES 1
 #endif
 
+// A property's slot and a container's array of four slots are the same
+// size, so one pool serves both.
+constexpr std::size_t kPoolSlot = sizeof(hpsNormalPolyProperty);
+static_assert(sizeof(hpsPolyProperty*[4]) <= kPoolSlot, "a slot array fits a pool slot");
+
 #if HPS_POOL_PROPERTIES
 // Fixed-size slots carved from large blocks, recycled through a free list.
 // Blocks are kept for the life of the process (they stay reachable from
@@ -55,46 +62,71 @@ const bool normalKindReady = (hpsAssignUniqueId(hpsNormalPolyProperty::s_Id), tr
 // library's static destructor.  Under AddressSanitizer the pool is left out
 // and every property is an ordinary allocation, so use-after-free and leaks
 // stay visible.
+//
+// Blocks double from 128 KiB to 32 MiB: a program with a few normals keeps
+// little, and a mesh with a normal at every corner takes a few large blocks
+// that are nearly all huge pages (a page fault per 2 MiB instead of per
+// 4 KiB: on first touch this is most of the cost of a property).
 class PropertyPool {
 public:
-    static constexpr std::size_t kSlot = sizeof(hpsNormalPolyProperty);
-    static constexpr std::size_t kSlotsPerBlock = 4096;
-
     constexpr PropertyPool() = default;
 
-    void* take() {
+    // `slotArray`: the slot is a container's array, which is counted.
+    void* take(bool slotArray) {
         Hold hold(busy_);
+        if (slotArray) ++slotArrays_;
         if (free_) {
             FreeSlot* slot = free_;
             free_ = slot->next;
             return slot;
         }
         if (next_ == end_) {
-            Block* block = static_cast<Block*>(::operator new(sizeof(Block)));
-            block->previous = blocks_;
-            blocks_ = block;
-            next_ = block->slots;
-            end_ = block->slots + kSlotsPerBlock;
+            try {
+                addBlock();
+            } catch (...) {
+                if (slotArray) --slotArrays_;
+                throw;
+            }
         }
         return next_++;
     }
 
-    void give(void* p) {
+    void give(void* p, bool slotArray) {
         Hold hold(busy_);
+        if (slotArray) --slotArrays_;
         free_ = ::new (p) FreeSlot{free_};
     }
 
+    std::size_t slotArrays() {
+        Hold hold(busy_);
+        return slotArrays_;
+    }
+
 private:
+    static constexpr std::size_t kFirstBlockSlots = 4096;
+    static constexpr std::size_t kLastBlockSlots = std::size_t(1) << 20;
+
     struct Slot {
-        alignas(hpsNormalPolyProperty) unsigned char bytes[kSlot];
+        alignas(hpsNormalPolyProperty) unsigned char bytes[kPoolSlot];
     };
     struct FreeSlot {
         FreeSlot* next;
     };
-    struct Block {
-        Block* previous;
-        Slot slots[kSlotsPerBlock];
+    // Each block starts with a link to the one before; the slots follow.
+    struct alignas(Slot) BlockHeader {
+        BlockHeader* previous;
     };
+
+    void addBlock() {
+        const std::size_t slots = blockSlots_ ? blockSlots_ : kFirstBlockSlots;
+        void* raw = hpsvrml::host::allocateLargeBlock(sizeof(BlockHeader) + slots * sizeof(Slot));
+        BlockHeader* block = ::new (raw) BlockHeader{blocks_};
+        blocks_ = block;
+        next_ = reinterpret_cast<Slot*>(block + 1);
+        end_ = next_ + slots;
+        blockSlots_ = slots < kLastBlockSlots ? 2 * slots : slots;
+    }
+
     // A spin lock: each hold is a few instructions, far shorter than a
     // sleep, and an uncontended one costs a single atomic exchange (a mutex
     // costs two calls into the thread library per property).
@@ -116,18 +148,55 @@ private:
     FreeSlot* free_ = nullptr;
     Slot* next_ = nullptr;
     Slot* end_ = nullptr;
-    Block* blocks_ = nullptr;
+    BlockHeader* blocks_ = nullptr;
+    std::size_t blockSlots_ = 0;
+    std::size_t slotArrays_ = 0;
 };
 
 PropertyPool propertyPool;
+#else
+std::atomic<std::size_t> slotArrayCount{0};
 #endif
+
+// Slot arrays of containers, all slots empty.
+hpsPolyProperty** newSlotArray() {
+#if HPS_POOL_PROPERTIES
+    void* raw = propertyPool.take(true);
+#else
+    void* raw = ::operator new(sizeof(hpsPolyProperty*[4]));
+    slotArrayCount.fetch_add(1, std::memory_order_relaxed);
+#endif
+    hpsPolyProperty** slots = static_cast<hpsPolyProperty**>(raw);
+    for (int i = 0; i < 4; ++i) slots[i] = nullptr;
+    return slots;
+}
+
+void freeSlotArray(hpsPolyProperty** slots) {
+#if HPS_POOL_PROPERTIES
+    propertyPool.give(slots, true);
+#else
+    slotArrayCount.fetch_sub(1, std::memory_order_relaxed);
+    ::operator delete(slots);
+#endif
+}
+
+// Zero when no container anywhere holds a slot array: then destroying any
+// number of containers does nothing, and a mesh's triangles are freed
+// without visiting each one.
+std::size_t liveSlotArrays() {
+#if HPS_POOL_PROPERTIES
+    return propertyPool.slotArrays();
+#else
+    return slotArrayCount.load(std::memory_order_relaxed);
+#endif
+}
 
 } // namespace
 
 void* hpsNormalPolyProperty::operator new(std::size_t size) {
 #if HPS_POOL_PROPERTIES
     // Classes derived from this one are larger: they go to the heap.
-    if (size == sizeof(hpsNormalPolyProperty)) return propertyPool.take();
+    if (size == sizeof(hpsNormalPolyProperty)) return propertyPool.take(false);
 #endif
     return ::operator new(size);
 }
@@ -136,7 +205,7 @@ void hpsNormalPolyProperty::operator delete(void* p, std::size_t size) {
     if (!p) return;
 #if HPS_POOL_PROPERTIES
     if (size == sizeof(hpsNormalPolyProperty)) {
-        propertyPool.give(p);
+        propertyPool.give(p, false);
         return;
     }
 #else
@@ -159,7 +228,7 @@ bool hpsNormalPolyProperty::getPoint3DValue(hpsPoint& p) const {
 
 namespace {
 
-void releaseSlots(hpsPolyProperty* (&slots)[4]) {
+void releaseSlots(hpsPolyProperty** slots) {
     for (int i = 0; i < 4; ++i) {
         hpsPolyProperty* p = slots[i];
         if (!p) continue;
@@ -172,6 +241,8 @@ void releaseSlots(hpsPolyProperty* (&slots)[4]) {
 } // namespace
 
 hpsPolyPropertyContainer::hpsPolyPropertyContainer(const hpsPolyPropertyContainer& other) {
+    if (!other.slots_) return;
+    slots_ = newSlotArray();
     for (int i = 0; i < 4; ++i) {
         hpsPolyProperty* p = other.slots_[i];
         if (!p) continue;
@@ -186,31 +257,44 @@ hpsPolyPropertyContainer::hpsPolyPropertyContainer(const hpsPolyPropertyContaine
         } catch (...) {
             // No destructor runs for a container whose constructor fails.
             releaseSlots(slots_);
+            freeSlotArray(slots_);
             throw;
         }
     }
 }
 
-hpsPolyPropertyContainer::hpsPolyPropertyContainer(hpsPolyPropertyContainer&& other) noexcept {
-    for (int i = 0; i < 4; ++i) {
-        slots_[i] = other.slots_[i];
-        other.slots_[i] = nullptr;
-    }
+hpsPolyPropertyContainer::hpsPolyPropertyContainer(hpsPolyPropertyContainer&& other) noexcept
+    : slots_(other.slots_) {
+    other.slots_ = nullptr;
 }
 
-hpsPolyPropertyContainer::~hpsPolyPropertyContainer() { releaseSlots(slots_); }
+hpsPolyPropertyContainer::~hpsPolyPropertyContainer() {
+    if (!slots_) return;
+    releaseSlots(slots_);
+    freeSlotArray(slots_);
+}
 
 void hpsPolyPropertyContainer::set(int slot, hpsPolyProperty* p) {
+    if (!slots_) {
+        if (!p) return;
+        try {
+            slots_ = newSlotArray();
+        } catch (...) {
+            delete p; // it was handed over; nothing else owns it
+            throw;
+        }
+    }
     hpsPolyProperty* old = slots_[slot];
     if (old == p) return;
     slots_[slot] = p;
     if (!old) return;
-    for (hpsPolyProperty* other : slots_)
-        if (other == old) return; // still held by another slot
+    for (int i = 0; i < 4; ++i)
+        if (slots_[i] == old) return; // still held by another slot
     delete old;
 }
 
 hpsPolyProperty* hpsPolyPropertyContainer::get(int slot, int kindId) const {
+    if (!slots_) return nullptr;
     hpsPolyProperty* p = slots_[slot];
     return p && p->getKindId() == kindId ? p : nullptr;
 }
@@ -313,6 +397,35 @@ bool boxesMeet(const Box& a, const double lo[3], const double hi[3]) {
 
 } // namespace
 
+namespace {
+
+// Cell coordinates packed in 32 bits: ten bits per axis (at most 1024
+// cells along one).
+constexpr unsigned kCellBits = 10;
+constexpr std::uint32_t kCellMask = (1u << kCellBits) - 1;
+
+// Levels of the grid: level L has cells 2^L times as large as level 0's
+// along each axis, and at level 10 there is one cell in all.
+constexpr int kLevels = 11;
+
+// The grid being built, in locals: the cell lists are written through plain
+// integer pointers, which the compiler must otherwise assume may change the
+// members between two cells.
+struct GridShape {
+    double lo[3];
+    double inverse[3];
+    int cells[3];
+
+    std::uint32_t cell(double v, int axis) const {
+        const double u = (v - lo[axis]) * inverse[axis];
+        if (!(u > 0.0)) return 0; // below, or not a number
+        const double last = cells[axis] - 1;
+        return u >= last ? static_cast<std::uint32_t>(cells[axis] - 1) : static_cast<std::uint32_t>(u);
+    }
+};
+
+} // namespace
+
 struct hpsTriPolyMesh::Storage {
     BlockArray<hpsVertex> vertices;
     BlockArray<hpsTriPoly> triangles;
@@ -323,24 +436,55 @@ struct hpsTriPolyMesh::Storage {
     IdTable ids;
     int nextAutoId = 0; // lower bound of the next automatic id, once sparse
 
-    // Spatial partition: bounds and a uniform grid of cells, each listing the
-    // triangles whose bounding boxes overlap it (compressed rows: the
-    // triangles of cell c are cellTriangles[cellStart[c] .. cellStart[c+1]).
+    // One bit per vertex, by creation index: set once a triangle uses it.
+    // The bounds are those of the used vertices, and with this they come
+    // from one plain pass over the vertex blocks instead of three vertex
+    // reads per triangle.  A word is added with every 64th vertex, so
+    // creating a triangle never allocates here.
+    std::vector<std::uint64_t> used;
+
+    // Spatial partition: the bounds, and a grid in levels over them.  Each
+    // triangle is listed once, in the cell of its bounding box's low corner
+    // on the finest level where the box meets at most two cells along each
+    // axis.  A query looks on each level at the cells its box meets and one
+    // more below along each axis.  So every triangle costs one entry
+    // whatever its size: nothing to deduplicate, no blow-up from a few
+    // large triangles, and a single counting pass builds it all.
+    //
+    // Level 0 has cells of their own size along each axis (a mesh whose
+    // triangles are long in one direction still gets fine cells across the
+    // others); level L merges 2^L of them along each axis.  The lists of
+    // all levels share one array: the triangles of cell c of level L are
+    // lists[level[L].start[c] .. level[L].start[c + 1]).  A level without
+    // triangles has no starts.
+    struct Level {
+        int cells[3] = {1, 1, 1};
+        LargeArray<std::uint32_t> start;
+    };
     bool partitioned = false;
     bool hasBounds = false;
+    // Some triangle has an infinite corner, so its box reaches beyond the
+    // bounds (on the grid it reaches the outermost cells).
+    bool unbounded = false;
     double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
-    int cells[3] = {1, 1, 1};
-    double cellSize = 1.0, inverseCellSize = 1.0;
-    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> cellStart;
-    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> cellTriangles;
+    int cells[3] = {1, 1, 1};      // of level 0
+    double inverse[3] = {0, 0, 0}; // level-0 cells per unit of length along each axis
+    Level level[kLevels];
+    LargeArray<std::uint32_t> lists;
+
+    // The creation index of the vertex with that id, or -1.
+    int indexOf(int id) const {
+        if (!sparseIds) return id >= 0 && static_cast<std::size_t>(id) < vertices.size() ? id : -1;
+        return ids.find(id);
+    }
 
     hpsVertex* byId(int id) const {
-        if (!sparseIds) {
-            if (id < 0 || static_cast<std::size_t>(id) >= vertices.size()) return nullptr;
-            return &vertices[static_cast<std::size_t>(id)];
-        }
-        const int index = ids.find(id);
+        const int index = indexOf(id);
         return index < 0 ? nullptr : &vertices[static_cast<std::size_t>(index)];
+    }
+
+    void markUsed(int index) {
+        used[static_cast<std::size_t>(index) >> 6] |= std::uint64_t(1) << (index & 63);
     }
 
     void makeIdsSparse() {
@@ -351,196 +495,267 @@ struct hpsTriPolyMesh::Storage {
         nextAutoId = static_cast<int>(n);
     }
 
-    int cellOf(double v, int axis) const {
-        const double u = (v - lo[axis]) * inverseCellSize;
+    // The level-0 cell of coordinate v along an axis, clamped to the grid.
+    std::uint32_t cellOf(double v, int axis) const {
+        const double u = (v - lo[axis]) * inverse[axis];
         if (!(u > 0.0)) return 0; // below, or not a number
         const double last = cells[axis] - 1;
-        return u >= last ? cells[axis] - 1 : static_cast<int>(u);
+        return u >= last ? static_cast<std::uint32_t>(cells[axis] - 1) : static_cast<std::uint32_t>(u);
     }
 
-    std::size_t cellIndex(int i, int j, int k) const {
-        return (static_cast<std::size_t>(k) * static_cast<std::size_t>(cells[1]) +
-                static_cast<std::size_t>(j)) * static_cast<std::size_t>(cells[0]) +
-               static_cast<std::size_t>(i);
-    }
-
+    // Bounds of the finite coordinates of the used vertices, axis by axis;
+    // false when some axis has none.  `infinite` tells whether a used
+    // vertex has an infinite coordinate.
+    bool usedBounds(double (&l)[3], double (&h)[3], bool& infinite) const;
+    // Level-0 cell sizes for `count` triangles over bounds of extent `extent`.
+    void chooseCellSizes(const double (&extent)[3], std::size_t count, double (&size)[3]) const;
+    void dropGrid();
     void build();
+    void copyGrid(const Storage& from);
 };
 
-void hpsTriPolyMesh::Storage::build() {
+bool hpsTriPolyMesh::Storage::usedBounds(double (&l)[3], double (&h)[3], bool& infinite) const {
+    double l0 = HUGE_VAL, l1 = HUGE_VAL, l2 = HUGE_VAL;
+    double h0 = -HUGE_VAL, h1 = -HUGE_VAL, h2 = -HUGE_VAL;
+    bool notFinite = false;
+    const std::uint64_t* bits = used.data();
+    std::size_t index = 0;
+    vertices.forEachRun([&](const hpsVertex* run, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k, ++index) {
+            if (!((bits[index >> 6] >> (index & 63)) & 1)) continue;
+            const hpsVertex& v = run[k];
+            // x - x is 0 for a finite x, and not a number for the others.
+            if (v.x - v.x == 0.0) {
+                l0 = v.x < l0 ? v.x : l0;
+                h0 = v.x > h0 ? v.x : h0;
+            }
+            if (v.y - v.y == 0.0) {
+                l1 = v.y < l1 ? v.y : l1;
+                h1 = v.y > h1 ? v.y : h1;
+            }
+            if (v.z - v.z == 0.0) {
+                l2 = v.z < l2 ? v.z : l2;
+                h2 = v.z > h2 ? v.z : h2;
+            }
+            notFinite |= !(v.x - v.x == 0.0 && v.y - v.y == 0.0 && v.z - v.z == 0.0);
+        }
+    });
+    l[0] = l0, l[1] = l1, l[2] = l2;
+    h[0] = h0, h[1] = h1, h[2] = h2;
+    // The rare vertex with a coordinate that is not finite: is it infinite
+    // (a triangle's box then reaches beyond the bounds) or not a number?
+    infinite = false;
+    if (notFinite) {
+        index = 0;
+        vertices.forEach([&](const hpsVertex& v) {
+            if ((bits[index >> 6] >> (index & 63)) & 1)
+                infinite |= std::isinf(v.x) || std::isinf(v.y) || std::isinf(v.z);
+            ++index;
+        });
+    }
+    return l0 <= h0 && l1 <= h1 && l2 <= h2;
+}
+
+void hpsTriPolyMesh::Storage::chooseCellSizes(const double (&extent)[3], std::size_t count,
+                                              double (&size)[3]) const {
+    // The typical triangle, from an even sample: the median extent along
+    // each axis.  A median, so that a few huge triangles (which go to the
+    // coarse levels) do not coarsen level 0 for all the others.
+    constexpr std::size_t kSample = 4096;
+    const std::size_t step = count > kSample ? count / kSample : 1;
+    std::vector<double> extents[3];
+    for (auto& e : extents) e.reserve(std::min(count, kSample + 1));
+    for (std::size_t t = 0; t < count; t += step) {
+        const Box b = triangleBox(triangles[t]);
+        for (int a = 0; a < 3; ++a) {
+            const double e = b.hi[a] - b.lo[a];
+            if (e - e == 0.0) extents[a].push_back(e);
+        }
+    }
+    double floor[3];
+    for (int a = 0; a < 3; ++a) {
+        double median = 0.0;
+        if (!extents[a].empty()) {
+            auto middle = extents[a].begin() + static_cast<std::ptrdiff_t>(extents[a].size() / 2);
+            std::nth_element(extents[a].begin(), middle, extents[a].end());
+            median = *middle;
+        }
+        // At least twice the typical triangle, so that it meets one or two
+        // cells along the axis and stays on level 0, and at most 1024
+        // cells along the axis.
+        floor[a] = std::max(2.0 * median, extent[a] / 1024.0);
+    }
+    // The cells as small as those floors allow, and about one per
+    // triangle in all: the smallest common size c (each axis taking the
+    // larger of c and its floor) that keeps the cell count at most
+    // count + 8.  The count falls as c grows; c is found by bisection.
+    const double target = static_cast<double>(count) + 8.0;
+    auto cellCount = [&](double c) {
+        double total = 1.0;
+        for (int a = 0; a < 3; ++a) {
+            const double s = std::max(floor[a], c);
+            const double q = s > 0.0 ? extent[a] / s : 0.0;
+            total *= q >= 1023.0 ? 1024.0 : std::floor(q) + 1.0;
+        }
+        return total;
+    };
+    double c = 0.0;
+    if (cellCount(0.0) > target) {
+        double below = 0.0, above = std::max({extent[0], extent[1], extent[2]});
+        for (int round = 0; round < 64 && cellCount(above) > target; ++round) above *= 2.0;
+        for (int round = 0; round < 60; ++round) {
+            const double middle = 0.5 * (below + above);
+            if (!(middle > below && middle < above)) break;
+            (cellCount(middle) > target ? below : above) = middle;
+        }
+        c = above;
+    }
+    for (int a = 0; a < 3; ++a) size[a] = std::max(floor[a], c);
+}
+
+void hpsTriPolyMesh::Storage::dropGrid() {
     partitioned = false;
     hasBounds = false;
-    cellStart.clear();
-    cellTriangles.clear();
+    unbounded = false;
+    for (Level& l : level) l.start.reset();
+    lists.reset();
+}
+
+void hpsTriPolyMesh::Storage::copyGrid(const Storage& from) {
+    partitioned = from.partitioned;
+    hasBounds = from.hasBounds;
+    unbounded = from.unbounded;
+    for (int a = 0; a < 3; ++a) {
+        lo[a] = from.lo[a];
+        hi[a] = from.hi[a];
+        cells[a] = from.cells[a];
+        inverse[a] = from.inverse[a];
+    }
+    for (int L = 0; L < kLevels; ++L) {
+        for (int a = 0; a < 3; ++a) level[L].cells[a] = from.level[L].cells[a];
+        level[L].start = LargeArray<std::uint32_t>(from.level[L].start);
+    }
+    lists = LargeArray<std::uint32_t>(from.lists);
+}
+
+void hpsTriPolyMesh::Storage::build() {
+    dropGrid();
     const std::size_t count = triangles.size();
 
-    // Bounds of the vertices that triangles use; coordinates that are not
-    // finite numbers are left out.  Kept in locals: the loop is hot.
-    double sumExtent = 0.0;
-    double l[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, h[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    triangles.forEach([&](const hpsTriPoly& t) {
-        const Box b = triangleBox(t);
+    double l[3], h[3];
+    if (count == 0 || !usedBounds(l, h, unbounded)) {
         for (int a = 0; a < 3; ++a) {
-            if (std::isfinite(b.lo[a]) && std::isfinite(b.hi[a])) {
-                l[a] = std::min(l[a], b.lo[a]);
-                h[a] = std::max(h[a], b.hi[a]);
-            } else {
-                for (int c = 0; c < 3; ++c) {
-                    const double x = (*t.getVertex(c))[a];
-                    if (!std::isfinite(x)) continue;
-                    l[a] = std::min(l[a], x);
-                    h[a] = std::max(h[a], x);
-                }
-            }
+            lo[a] = hi[a] = 0.0;
+            cells[a] = 1;
+            inverse[a] = 0.0;
         }
-        const double e = std::max(b.hi[0] - b.lo[0], std::max(b.hi[1] - b.lo[1], b.hi[2] - b.lo[2]));
-        if (std::isfinite(e)) sumExtent += e;
-    });
-    for (int a = 0; a < 3; ++a) {
-        lo[a] = l[a];
-        hi[a] = h[a];
-    }
-    if (count == 0 || !(lo[0] <= hi[0] && lo[1] <= hi[1] && lo[2] <= hi[2])) {
-        for (int a = 0; a < 3; ++a) lo[a] = hi[a] = 0.0;
-        cells[0] = cells[1] = cells[2] = 1;
-        cellSize = inverseCellSize = 1.0;
         partitioned = true;
         return;
     }
-    hasBounds = true;
-
-    // Cell size: about one cell per triangle over the axes the mesh spans
-    // (a flat mesh gets a flat grid), and at least twice the mean triangle,
-    // so a typical triangle meets one or two cells along each axis: about
-    // 9 bytes of cell lists per triangle on a regular surface mesh.
-    double extent[3], volume = 1.0, largest = 0.0;
+    double extent[3], size[3];
     for (int a = 0; a < 3; ++a) {
-        extent[a] = hi[a] - lo[a];
-        largest = std::max(largest, extent[a]);
+        lo[a] = l[a];
+        hi[a] = h[a];
+        extent[a] = h[a] - l[a];
     }
-    int spanned = 0;
-    for (int a = 0; a < 3; ++a)
-        if (extent[a] > largest * 1e-9) {
-            volume *= extent[a];
-            ++spanned;
-        }
-    double size = largest;
-    if (largest > 0.0 && spanned > 0) {
-        size = std::pow(volume / static_cast<double>(count), 1.0 / spanned);
-        size = std::max(size, 2.0 * sumExtent / static_cast<double>(count));
-        size = std::max(size, largest / 1024.0);
-    }
-    if (!(size > 0.0) || !std::isfinite(size)) size = 1.0;
+    hasBounds = true;
+    chooseCellSizes(extent, count, size);
 
-    // The grid as it stands, in locals: the cell lists are written through
-    // plain integer pointers, which the compiler must otherwise assume may
-    // change the members between two cells.
-    struct LocalGrid {
-        double lo[3];
-        double inverse;
-        int cells[3];
-        int cell(double v, int axis) const {
-            const double u = (v - lo[axis]) * inverse;
-            if (!(u > 0.0)) return 0; // below, or not a number
-            const double last = cells[axis] - 1;
-            return u >= last ? cells[axis] - 1 : static_cast<int>(u);
+    GridShape g{};
+    for (int a = 0; a < 3; ++a) {
+        // One cell when the quotient is not a number or the size is not
+        // finite (extents beyond the range of a double).
+        const double q = size[a] > 0.0 ? extent[a] / size[a] : 0.0;
+        cells[a] = q >= 1023.0 ? 1024 : (q >= 0.0 ? static_cast<int>(q) + 1 : 1);
+        inverse[a] = cells[a] > 1 && std::isfinite(size[a]) ? 1.0 / size[a] : 0.0;
+        if (inverse[a] == 0.0) cells[a] = 1;
+        g.lo[a] = lo[a];
+        g.inverse[a] = inverse[a];
+        g.cells[a] = cells[a];
+        for (int L = 0; L < kLevels; ++L) level[L].cells[a] = ((cells[a] - 1) >> L) + 1;
+    }
+    std::size_t levelCells[kLevels], across[kLevels], layer[kLevels];
+    for (int L = 0; L < kLevels; ++L) {
+        across[L] = static_cast<std::size_t>(level[L].cells[0]);
+        layer[L] = across[L] * static_cast<std::size_t>(level[L].cells[1]);
+        levelCells[L] = layer[L] * static_cast<std::size_t>(level[L].cells[2]);
+    }
+
+    // Each vertex's level-0 cell, packed, in the vertex itself: the counting
+    // pass then reads one word per corner and no coordinate.
+    vertices.forEachRun([&g](hpsVertex* run, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) {
+            hpsVertex& v = run[k];
+            v.gridCell_ = g.cell(v.x, 0) | g.cell(v.y, 1) << kCellBits | g.cell(v.z, 2) << (2 * kCellBits);
         }
+    });
+
+    // What the counting pass keeps of each triangle (five bytes: its cell
+    // and its level), so that the filling pass reads no triangle again.
+    LargeArray<std::uint32_t> cellOfTriangle(count);
+    LargeArray<std::uint8_t> levelOfTriangle(count);
+    std::uint32_t* const cellAt = cellOfTriangle.data();
+    std::uint8_t* const levelAt = levelOfTriangle.data();
+    std::uint32_t* starts[kLevels] = {};
+    auto addLevel = [&](int L) {
+        level[L].start.allocate(levelCells[L] + 1);
+        starts[L] = level[L].start.data();
+        std::fill(starts[L], starts[L] + levelCells[L] + 1, 0u);
     };
-    LocalGrid grid{};
-    // The cells a triangle's box meets: a block of at most 3 x 3 x 3 cells
-    // for nearly every triangle of a real mesh, given by its first cell and
-    // the spans along the three axes.
-    struct CellBlock {
-        std::size_t first;
-        int di, dj, dk;
-    };
-    auto cellBlock = [&grid](const hpsTriPoly& t) {
-        const LocalGrid g = grid;
-        const Box b = triangleBox(t);
-        const int i0 = g.cell(b.lo[0], 0), j0 = g.cell(b.lo[1], 1), k0 = g.cell(b.lo[2], 2);
-        const std::size_t across = static_cast<std::size_t>(g.cells[0]);
-        const std::size_t layer = across * static_cast<std::size_t>(g.cells[1]);
-        return CellBlock{static_cast<std::size_t>(k0) * layer + static_cast<std::size_t>(j0) * across +
-                             static_cast<std::size_t>(i0),
-                         g.cell(b.hi[0], 0) - i0, g.cell(b.hi[1], 1) - j0, g.cell(b.hi[2], 2) - k0};
-    };
-    auto eachCellOf = [&grid](const CellBlock& block, auto&& visit) {
-        const std::size_t across = static_cast<std::size_t>(grid.cells[0]);
-        const std::size_t layer = across * static_cast<std::size_t>(grid.cells[1]);
-        for (int k = 0; k <= block.dk; ++k)
-            for (int j = 0; j <= block.dj; ++j) {
-                const std::size_t row = block.first + static_cast<std::size_t>(k) * layer +
-                                        static_cast<std::size_t>(j) * across;
-                for (int i = 0; i <= block.di; ++i) visit(row + static_cast<std::size_t>(i));
+    addLevel(0);
+
+    // Count the triangles of each cell (into start[c + 1]).
+    std::size_t index = 0;
+    triangles.forEachRun([&](const hpsTriPoly* run, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k, ++index) {
+            const hpsTriPoly& t = run[k];
+            const std::uint32_t p = t.v_[0]->gridCell_, q = t.v_[1]->gridCell_, r = t.v_[2]->gridCell_;
+            // Per axis the lowest corner cell is the cell of the box's low
+            // side (the cell of a coordinate grows with it).  A corner whose
+            // coordinate is not a number has cell 0, which at worst puts
+            // the triangle on a coarser level.
+            std::uint32_t low[3], high[3];
+            for (unsigned a = 0; a < 3; ++a) {
+                const unsigned shift = a * kCellBits;
+                const std::uint32_t x = (p >> shift) & kCellMask, y = (q >> shift) & kCellMask,
+                                    z = (r >> shift) & kCellMask;
+                low[a] = std::min(x, std::min(y, z));
+                high[a] = std::max(x, std::max(y, z));
             }
-    };
-    // The count pass keeps each triangle's block (five bytes: the first
-    // cell and the three spans, 3 standing for "more"), so that the filling
-    // pass reads neither triangles nor vertices again.
-    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> firstCells;
-    std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>> spans;
-    firstCells.resize(count);
-    spans.resize(count);
-    auto spanCode = [](const CellBlock& block) {
-        auto two = [](int d) { return static_cast<unsigned>(d < 3 ? d : 3); };
-        return static_cast<std::uint8_t>(two(block.di) | two(block.dj) << 2 | two(block.dk) << 4);
-    };
+            int L = 0;
+            if (((high[0] - low[0]) | (high[1] - low[1]) | (high[2] - low[2])) > 1) {
+                while ((high[0] >> L) - (low[0] >> L) > 1 || (high[1] >> L) - (low[1] >> L) > 1 ||
+                       (high[2] >> L) - (low[2] >> L) > 1)
+                    ++L;
+                if (!starts[L]) addLevel(L);
+            }
+            const std::size_t c = (low[2] >> L) * layer[L] + (low[1] >> L) * across[L] + (low[0] >> L);
+            cellAt[index] = static_cast<std::uint32_t>(c);
+            levelAt[index] = static_cast<std::uint8_t>(L);
+            ++starts[L][c + 1];
+        }
+    });
 
-    // Count the entries of each cell (into cellStart[c + 1]).  While a few
-    // large triangles would make the lists grow far beyond the triangle
-    // count, coarsen the grid and count again.
-    const std::size_t budget = std::min<std::size_t>(8 * count + 64, 0xFFFFFFF0u);
-    std::size_t entries = 0, total = 1;
-    for (;; size *= 2.0) {
-        cellSize = size;
-        inverseCellSize = 1.0 / size;
-        total = 1;
-        for (int a = 0; a < 3; ++a) {
-            // At most 1024 cells along an axis; one when the quotient is
-            // not a number (infinite extents).
-            const double q = extent[a] / size;
-            cells[a] = q >= 1023.0 ? 1024 : (q >= 0.0 ? static_cast<int>(q) + 1 : 1);
-            total *= static_cast<std::size_t>(cells[a]);
-        }
-        if (total > count + 8) continue;
-        for (int a = 0; a < 3; ++a) {
-            grid.lo[a] = lo[a];
-            grid.cells[a] = cells[a];
-        }
-        grid.inverse = inverseCellSize;
-        cellStart.assign(total + 1, 0);
-        entries = 0;
-        std::size_t index = 0;
-        triangles.forEach([&](const hpsTriPoly& t) {
-            const CellBlock block = cellBlock(t);
-            firstCells[index] = static_cast<std::uint32_t>(block.first);
-            spans[index] = spanCode(block);
-            ++index;
-            eachCellOf(block, [&](std::size_t c) {
-                ++cellStart[c + 1];
-                ++entries;
-            });
-        });
-        if (entries <= budget) break;
+    // Compressed rows: prefix sums, level after level, give each cell's
+    // first entry; filling moves every start to the next cell's, and one
+    // shift puts them back.
+    std::uint32_t running = 0, levelBegin[kLevels] = {};
+    for (int L = 0; L < kLevels; ++L) {
+        if (!starts[L]) continue;
+        std::uint32_t* const st = starts[L];
+        levelBegin[L] = st[0] = running;
+        for (std::size_t c = 0; c < levelCells[L]; ++c) st[c + 1] += st[c];
+        running = st[levelCells[L]];
     }
-
-    // Compressed rows: prefix sums give each cell's first entry; filling
-    // moves every start to the next cell's, and one shift puts them back.
-    for (std::size_t c = 0; c < total; ++c) cellStart[c + 1] += cellStart[c];
-    cellTriangles.resize(entries);
-    for (std::size_t index = 0; index < count; ++index) {
-        const std::uint8_t code = spans[index];
-        const std::uint32_t tri = static_cast<std::uint32_t>(index);
-        if (code == 0) {
-            cellTriangles[cellStart[firstCells[index]]++] = tri;
-            continue;
-        }
-        CellBlock block{firstCells[index], code & 3, (code >> 2) & 3, (code >> 4) & 3};
-        if (block.di == 3 || block.dj == 3 || block.dk == 3) block = cellBlock(triangles[index]);
-        eachCellOf(block, [&](std::size_t c) { cellTriangles[cellStart[c]++] = tri; });
+    lists.allocate(count);
+    std::uint32_t* const out = lists.data();
+    for (std::size_t t = 0; t < count; ++t) out[starts[levelAt[t]][cellAt[t]]++] = static_cast<std::uint32_t>(t);
+    for (int L = 0; L < kLevels; ++L) {
+        if (!starts[L]) continue;
+        std::uint32_t* const st = starts[L];
+        for (std::size_t c = levelCells[L]; c > 0; --c) st[c] = st[c - 1];
+        st[0] = levelBegin[L];
     }
-    for (std::size_t c = total; c > 0; --c) cellStart[c] = cellStart[c - 1];
-    cellStart[0] = 0;
     partitioned = true;
 }
 
@@ -558,25 +773,20 @@ hpsTriPolyMesh::hpsTriPolyMesh(const hpsTriPolyMesh& other)
     s_->sparseIds = from.sparseIds;
     s_->ids = from.ids;
     s_->nextAutoId = from.nextAutoId;
+    s_->used = from.used;
     // Same ids, so each corner is found again by its vertex's id.
     from.triangles.forEach([&](const hpsTriPoly& t) {
         hpsTriPoly* copy = s_->triangles.emplace(t);
         for (int c = 0; c < 3; ++c) copy->v_[c] = s_->byId(t.v_[c]->getId());
     });
-    s_->partitioned = from.partitioned;
-    s_->hasBounds = from.hasBounds;
-    for (int a = 0; a < 3; ++a) {
-        s_->lo[a] = from.lo[a];
-        s_->hi[a] = from.hi[a];
-        s_->cells[a] = from.cells[a];
-    }
-    s_->cellSize = from.cellSize;
-    s_->inverseCellSize = from.inverseCellSize;
-    s_->cellStart = from.cellStart;
-    s_->cellTriangles = from.cellTriangles;
+    s_->copyGrid(from);
 }
 
-hpsTriPolyMesh::~hpsTriPolyMesh() = default;
+hpsTriPolyMesh::~hpsTriPolyMesh() {
+    // Triangles without properties have nothing to destroy; when no
+    // container anywhere holds any, the blocks go without a visit to each.
+    s_->triangles.clear(liveSlotArrays() != 0);
+}
 
 hpsVertex* hpsTriPolyMesh::createVertex(hpsPoint point, int id) {
     Storage& s = *s_;
@@ -601,6 +811,7 @@ hpsVertex* hpsTriPolyMesh::createVertex(hpsPoint point, int id) {
         } else if (s.sparseIds && s.ids.find(id) >= 0) {
             return nullptr;
         }
+        if ((n & 63) == 0) s.used.push_back(0);
         if (s.sparseIds) s.ids.insert(id, static_cast<int>(n));
         return s.vertices.emplace(point, id);
     } catch (const std::bad_alloc&) {
@@ -610,14 +821,18 @@ hpsVertex* hpsTriPolyMesh::createVertex(hpsPoint point, int id) {
 
 hpsTriPoly* hpsTriPolyMesh::createTriPoly(int v1, int v2, int v3, int id) {
     Storage& s = *s_;
-    hpsVertex* a = s.byId(v1);
-    hpsVertex* b = s.byId(v2);
-    hpsVertex* c = s.byId(v3);
-    if (!a || !b || !c) return nullptr;
+    const int a = s.indexOf(v1), b = s.indexOf(v2), c = s.indexOf(v3);
+    if ((a | b | c) < 0) return nullptr;
     const std::size_t n = s.triangles.size();
     if (n >= kMaxElements) return nullptr;
     try {
-        hpsTriPoly* t = s.triangles.emplace(a, b, c, id == kAutoId ? static_cast<int>(n) : id);
+        hpsTriPoly* t = s.triangles.emplace(&s.vertices[static_cast<std::size_t>(a)],
+                                            &s.vertices[static_cast<std::size_t>(b)],
+                                            &s.vertices[static_cast<std::size_t>(c)],
+                                            id == kAutoId ? static_cast<int>(n) : id);
+        s.markUsed(a);
+        s.markUsed(b);
+        s.markUsed(c);
         s.partitioned = false;
         return t;
     } catch (const std::bad_alloc&) {
@@ -627,9 +842,11 @@ hpsTriPoly* hpsTriPolyMesh::createTriPoly(int v1, int v2, int v3, int id) {
 
 void hpsTriPolyMesh::reserve(std::size_t vertices, std::size_t triangles) {
     try {
-        s_->vertices.reserve(std::min(vertices, kMaxElements));
+        vertices = std::min(vertices, kMaxElements);
+        s_->vertices.reserve(vertices);
         s_->triangles.reserve(std::min(triangles, kMaxElements));
-        if (s_->sparseIds) s_->ids.reserve(std::min(vertices, kMaxElements));
+        s_->used.reserve(vertices / 64 + 1);
+        if (s_->sparseIds) s_->ids.reserve(vertices);
     } catch (const std::bad_alloc&) {
         // Only a hint: the blocks are allocated again as elements arrive.
     }
@@ -656,9 +873,7 @@ void hpsTriPolyMesh::initSpatialPartition() {
         s_->build();
     } catch (const std::bad_alloc&) {
         // Without a grid, queries fall back to a scan of every triangle.
-        s_->partitioned = false;
-        s_->cellStart = {};
-        s_->cellTriangles = {};
+        s_->dropGrid();
     }
 }
 
@@ -666,23 +881,17 @@ bool hpsTriPolyMesh::hasSpatialPartition() const { return s_->partitioned; }
 
 bool hpsTriPolyMesh::getBounds(hpsPoint& lo, hpsPoint& hi) const {
     const Storage& s = *s_;
+    double l[3], h[3];
     if (s.partitioned) {
         if (!s.hasBounds) return false;
-        lo = hpsPoint(s.lo[0], s.lo[1], s.lo[2]);
-        hi = hpsPoint(s.hi[0], s.hi[1], s.hi[2]);
-        return true;
+        for (int a = 0; a < 3; ++a) {
+            l[a] = s.lo[a];
+            h[a] = s.hi[a];
+        }
+    } else {
+        bool infinite = false;
+        if (s.triangles.size() == 0 || !s.usedBounds(l, h, infinite)) return false;
     }
-    double l[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, h[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    s.triangles.forEach([&](const hpsTriPoly& t) {
-        for (int c = 0; c < 3; ++c)
-            for (int a = 0; a < 3; ++a) {
-                const double x = (*t.getVertex(c))[a];
-                if (!std::isfinite(x)) continue;
-                l[a] = std::min(l[a], x);
-                h[a] = std::max(h[a], x);
-            }
-    });
-    if (!(l[0] <= h[0] && l[1] <= h[1] && l[2] <= h[2])) return false;
     lo = hpsPoint(l[0], l[1], l[2]);
     hi = hpsPoint(h[0], h[1], h[2]);
     return true;
@@ -692,7 +901,7 @@ std::vector<int> hpsTriPolyMesh::trianglesNear(const hpsPoint& lo, const hpsPoin
     const Storage& s = *s_;
     const double qlo[3] = {lo.x, lo.y, lo.z}, qhi[3] = {hi.x, hi.y, hi.z};
     std::vector<int> found;
-    if (!s.partitioned || s.cellStart.empty()) {
+    if (!s.partitioned || !s.hasBounds) {
         int index = 0;
         s.triangles.forEach([&](const hpsTriPoly& t) {
             if (boxesMeet(triangleBox(t), qlo, qhi)) found.push_back(index);
@@ -700,23 +909,39 @@ std::vector<int> hpsTriPolyMesh::trianglesNear(const hpsPoint& lo, const hpsPoin
         });
         return found;
     }
-    for (int a = 0; a < 3; ++a)
-        if (!(qlo[a] <= s.hi[a] && s.lo[a] <= qhi[a])) return found;
-    const int i0 = s.cellOf(qlo[0], 0), i1 = s.cellOf(qhi[0], 0);
-    const int j0 = s.cellOf(qlo[1], 1), j1 = s.cellOf(qhi[1], 1);
-    const int k0 = s.cellOf(qlo[2], 2), k1 = s.cellOf(qhi[2], 2);
-    for (int k = k0; k <= k1; ++k)
-        for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i) {
-                const std::size_t c = s.cellIndex(i, j, k);
-                for (std::uint32_t e = s.cellStart[c]; e < s.cellStart[c + 1]; ++e) {
-                    const std::uint32_t t = s.cellTriangles[e];
-                    if (boxesMeet(triangleBox(s.triangles[t]), qlo, qhi))
-                        found.push_back(static_cast<int>(t));
+    if (!s.unbounded)
+        for (int a = 0; a < 3; ++a)
+            if (!(qlo[a] <= s.hi[a] && s.lo[a] <= qhi[a])) return found;
+    std::uint32_t first[3], last[3];
+    for (int a = 0; a < 3; ++a) {
+        first[a] = s.cellOf(qlo[a], a);
+        last[a] = s.cellOf(qhi[a], a);
+    }
+    for (int L = 0; L < kLevels; ++L) {
+        const Storage::Level& level = s.level[L];
+        if (level.start.empty()) continue;
+        // A triangle is listed at its low corner and meets at most two
+        // cells along each axis: one cell below the box may hold it too.
+        std::uint32_t from[3], to[3];
+        for (int a = 0; a < 3; ++a) {
+            from[a] = first[a] >> L;
+            from[a] -= from[a] > 0 ? 1 : 0;
+            to[a] = last[a] >> L;
+        }
+        const std::size_t across = static_cast<std::size_t>(level.cells[0]);
+        const std::size_t layer = across * static_cast<std::size_t>(level.cells[1]);
+        for (std::uint32_t k = from[2]; k <= to[2]; ++k)
+            for (std::uint32_t j = from[1]; j <= to[1]; ++j) {
+                // The cells of a row are consecutive, and so are their lists.
+                const std::size_t row = k * layer + j * across;
+                const std::uint32_t end = level.start[row + to[0] + 1];
+                for (std::uint32_t e = level.start[row + from[0]]; e < end; ++e) {
+                    const std::uint32_t t = s.lists[e];
+                    if (boxesMeet(triangleBox(s.triangles[t]), qlo, qhi)) found.push_back(static_cast<int>(t));
                 }
             }
-    // A triangle over several cells was met once per cell.
+    }
+    // Cells come in grid order, not triangle order.
     std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
 }

@@ -1,5 +1,5 @@
 // Replacement global operator new and delete that count allocations and live
-// bytes.  Each block carries a small header with its size; the library's own
+// bytes, and on request fail like an exhausted heap.  Each block carries a small header with its size; the library's own
 // calls to operator new land here too, since the executable's definition
 // takes precedence over the standard library's.
 #include "AllocationCounter.h"
@@ -12,8 +12,11 @@ namespace {
 constexpr std::size_t kHeader = 16; // keeps the default 16-byte alignment
 
 hostcount::Totals counts;
+bool failing = false;
+std::size_t failingFrom = 0;
 
 void* allocate(std::size_t size) {
+    if (failing && size >= failingFrom) throw std::bad_alloc();
     void* raw = std::malloc(size + kHeader);
     if (!raw) throw std::bad_alloc();
     *static_cast<std::size_t*>(raw) = size;
@@ -37,6 +40,11 @@ void release(void* p) {
 namespace hostcount {
 Totals totals() { return counts; }
 void reset() { counts = Totals{}; }
+void failFrom(std::size_t bytes) {
+    failing = true;
+    failingFrom = bytes;
+}
+void failNone() { failing = false; }
 } // namespace hostcount
 
 void* operator new(std::size_t size) { return allocate(size); }

@@ -16,4 +16,9 @@ struct Totals {
 Totals totals();
 void reset();
 
+// From now on every request of at least `bytes` fails as when memory runs
+// out (std::bad_alloc, or null from the nothrow forms), until failNone().
+void failFrom(std::size_t bytes);
+void failNone();
+
 } // namespace hostcount

@@ -1,7 +1,7 @@
 // Triangle meshes as the reader builds them and the writer walks them: vertex
 // ids, triangles with bad ids, creation order and stable addresses, property
-// ownership, deep copies, the spatial partition, and the cost of a large mesh
-// in heap blocks and bytes.
+// ownership, deep copies, the spatial partition, the cost of a large mesh in
+// heap blocks and bytes, and running out of memory.
 #include <hpsHAPTOS.h>
 
 #include "AllocationCounter.h"
@@ -193,6 +193,58 @@ TEST(Triangles, ReserveKeepsEverythingElseTheSame) {
         EXPECT_EQ(reserved.getTriPoly(i)->getVertex(1)->getId(), plain.getTriPoly(i)->getVertex(1)->getId());
 }
 
+struct ReserveRow {
+    const char* name;
+    int before;              // vertices made before the reservation
+    std::size_t vertices;    // reserved
+    int total;               // vertices made in all
+};
+
+std::ostream& operator<<(std::ostream& os, const ReserveRow& r) { return os << r.name; }
+
+class ReserveTest : public ::testing::TestWithParam<ReserveRow> {};
+
+// Whatever was reserved, and when, every element is found at its index,
+// keeps its address and its values, and triangles reach all of them.
+TEST_P(ReserveTest, ElementsAreFoundAndStayPut) {
+    const ReserveRow& r = GetParam();
+    hpsTriPolyMesh mesh;
+    std::vector<hpsVertex*> made;
+    auto make = [&](int upTo) {
+        while (static_cast<int>(made.size()) < upTo) {
+            const int i = static_cast<int>(made.size());
+            made.push_back(mesh.createVertex(hpsPoint(i, -i, 0.5 * i), kAuto));
+            ASSERT_NE(made.back(), nullptr);
+        }
+    };
+    make(r.before);
+    mesh.reserve(r.vertices, r.vertices);
+    make(r.total);
+    for (int i = 0; i + 2 < r.total; ++i) ASSERT_NE(mesh.createTriPoly(i, i + 1, i + 2, kAuto), nullptr);
+    ASSERT_EQ(mesh.getNumVertices(), r.total);
+    for (int i = 0; i < r.total; ++i) {
+        ASSERT_EQ(mesh.getVertex(i), made[i]) << i;
+        ASSERT_EQ(mesh.findVertex(i), made[i]) << i;
+        ASSERT_EQ(*made[i], hpsPoint(i, -i, 0.5 * i)) << i;
+    }
+    for (int i = 0; i + 2 < r.total; ++i) {
+        const hpsTriPoly* t = mesh.getTriPoly(i);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(t->getVertex(0), made[i]);
+        ASSERT_EQ(t->getVertex(2), made[i + 2]);
+    }
+    EXPECT_EQ(mesh.getTriPoly(r.total > 2 ? r.total - 2 : 0), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ReserveTest,
+                         ::testing::Values(ReserveRow{"Exact", 0, 5000, 5000},
+                                           ReserveRow{"TooFew", 0, 1000, 300000},
+                                           ReserveRow{"TooMany", 0, 200000, 70},
+                                           ReserveRow{"Tiny", 0, 3, 40},
+                                           ReserveRow{"AfterSome", 100, 50000, 60000},
+                                           ReserveRow{"Nothing", 0, 0, 1000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------
 // Properties
 
@@ -288,6 +340,74 @@ TEST(Properties, PooledNormalsAreReusedAndDistinct) {
     hpsPoint p;
     normals.back()->getPoint3DValue(p);
     EXPECT_EQ(p.x, -4999);
+}
+
+// A container never given a property holds no storage: it copies, moves
+// and reads as empty, and setting nothing keeps it so.
+TEST(Properties, EmptyContainerStaysEmpty) {
+    hpsPolyPropertyContainer c;
+    c.setPropertyV2(nullptr);
+    c.setPropertyPoly(nullptr);
+    hpsPolyPropertyContainer copy(c);
+    hpsPolyPropertyContainer moved(std::move(copy));
+    for (const hpsPolyPropertyContainer* p : {&c, &copy, &moved}) {
+        EXPECT_EQ(p->getPropertyV1(hpsNormalPolyProperty::s_Id), nullptr);
+        EXPECT_EQ(p->getPropertyV2(hpsNormalPolyProperty::s_Id), nullptr);
+        EXPECT_EQ(p->getPropertyV3(hpsNormalPolyProperty::s_Id), nullptr);
+        EXPECT_EQ(p->getPropertyPoly(hpsNormalPolyProperty::s_Id), nullptr);
+    }
+    // A moved-from container with properties is empty, and the properties
+    // are freed once, by the container they moved to.
+    int deleted = 0;
+    {
+        hpsPolyPropertyContainer full;
+        full.setPropertyV3(new CountedProperty(&deleted));
+        hpsPolyPropertyContainer taken(std::move(full));
+        EXPECT_EQ(full.getPropertyV3(CountedProperty::s_Kind), nullptr);
+        EXPECT_NE(taken.getPropertyV3(CountedProperty::s_Kind), nullptr);
+        full.setPropertyV1(new CountedProperty(&deleted)); // usable again
+    }
+    EXPECT_EQ(deleted, 2);
+}
+
+// Deleting a mesh frees the properties of its triangles, whether or not
+// other meshes or containers hold any, and in any order.
+TEST(Properties, MeshesFreeTheirTrianglesProperties) {
+    hpsAssignUniqueId(CountedProperty::s_Kind);
+    for (int order = 0; order < 2; ++order) {
+        SCOPED_TRACE(order);
+        int deleted = 0;
+        auto bare = std::make_unique<hpsTriPolyMesh>();
+        auto some = std::make_unique<hpsTriPolyMesh>();
+        buildGrid(*bare, 30);
+        buildGrid(*some, 30);
+        for (int i = 0; i < some->getNumTriPolys(); i += 97) {
+            hpsPolyPropertyContainer& c = some->getTriPoly(i)->getPropertyContainer();
+            c.setPropertyV1(new CountedProperty(&deleted));
+            c.setPropertyPoly(new hpsNormalPolyProperty(hpsPoint(0, 0, 1)));
+        }
+        const int withProperties = (some->getNumTriPolys() + 96) / 97;
+        if (order == 0) {
+            bare.reset();
+            EXPECT_EQ(deleted, 0);
+            some.reset();
+        } else {
+            some.reset();
+            bare.reset();
+        }
+        EXPECT_EQ(deleted, withProperties);
+    }
+    // A bare mesh deleted while a lone container holds a property leaves
+    // that property alone.
+    int deleted = 0;
+    hpsPolyPropertyContainer lone;
+    lone.setPropertyV2(new CountedProperty(&deleted));
+    {
+        hpsTriPolyMesh bare;
+        buildGrid(bare, 10);
+    }
+    EXPECT_EQ(deleted, 0);
+    EXPECT_NE(lone.getPropertyV2(CountedProperty::s_Kind), nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -397,7 +517,8 @@ TEST(SpatialPartition, NonFiniteCoordinatesAreLeftOut) {
     EXPECT_EQ(mesh.trianglesNear(hpsPoint(0, 0, 0), hpsPoint(1, 1, 1)).size(), 1u);
 }
 
-// Reference: every triangle whose bounding box meets the query box.
+// Reference: every triangle whose bounding box meets the query box.  A
+// corner coordinate that is not a number is passed over (fmin, fmax).
 std::vector<int> bruteForce(const hpsTriPolyMesh& m, const hpsPoint& lo, const hpsPoint& hi) {
     std::vector<int> out;
     for (int i = 0; i < m.getNumTriPolys(); ++i) {
@@ -406,8 +527,8 @@ std::vector<int> bruteForce(const hpsTriPolyMesh& m, const hpsPoint& lo, const h
         for (int a = 0; a < 3; ++a) {
             double tlo = (*t->getVertex(0))[a], thi = tlo;
             for (int c = 1; c < 3; ++c) {
-                tlo = std::min(tlo, (*t->getVertex(c))[a]);
-                thi = std::max(thi, (*t->getVertex(c))[a]);
+                tlo = std::fmin(tlo, (*t->getVertex(c))[a]);
+                thi = std::fmax(thi, (*t->getVertex(c))[a]);
             }
             meets = meets && tlo <= hi[a] && lo[a] <= thi;
         }
@@ -431,24 +552,62 @@ TEST_P(PartitionQueryTest, FindsExactlyTheTrianglesNearTheBox) {
     hpsPoint lo, hi;
     ASSERT_TRUE(mesh.getBounds(lo, hi));
     std::mt19937 random(12345);
-    auto pick = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(random); };
-    const double margin = 0.25 * std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z, 1.0});
+    // Written so that bounds near the largest doubles do not overflow.
+    auto pick = [&](double a, double b) {
+        const double u = std::uniform_real_distribution<double>(0, 1)(random);
+        return a * (1 - u) + b * u;
+    };
+    const double largest = std::max({hi.x * 0.5 - lo.x * 0.5, hi.y * 0.5 - lo.y * 0.5, hi.z * 0.5 - lo.z * 0.5});
+    const double margin = std::max(0.5 * largest, 0.25);
     std::vector<std::pair<hpsPoint, hpsPoint>> queries;
     for (int q = 0; q < 200; ++q) {
         hpsPoint a(pick(lo.x - margin, hi.x + margin), pick(lo.y - margin, hi.y + margin),
                    pick(lo.z - margin, hi.z + margin));
-        const double size = pick(0, margin);
+        // Sizes from a thousandth of the margin up to all of it.
+        const double size = margin * std::pow(10.0, pick(-3, 0));
         queries.push_back({a, hpsPoint(a.x + size, a.y + size, a.z + size)});
     }
+    // Boxes of no size at corners, which lie on cell boundaries as often as
+    // anywhere: each finds at least the triangles of that corner.
+    for (int q = 0; q < 100 && mesh.getNumTriPolys() > 0; ++q) {
+        const hpsTriPoly* t = mesh.getTriPoly(static_cast<int>(random() % mesh.getNumTriPolys()));
+        const hpsPoint corner = *t->getVertex(static_cast<int>(random() % 3));
+        queries.push_back({corner, corner});
+    }
     queries.push_back({lo, hi});                             // everything
-    queries.push_back({hpsPoint(1e9, 1e9, 1e9), hpsPoint(2e9, 2e9, 2e9)}); // nothing
-    // Without the grid (a scan) and with it, the answer is the same.
-    for (bool grid : {false, true}) {
-        if (grid) mesh.initSpatialPartition();
-        ASSERT_EQ(mesh.hasSpatialPartition(), grid);
+    queries.push_back({hpsPoint(1e9, 1e9, 1e9), hpsPoint(2e9, 2e9, 2e9)}); // nothing, or the far corner
+    queries.push_back({hi, lo});                             // an empty box
+    // Without the grid (a scan) and with it, the answer is the same, and a
+    // copy of the mesh with its grid answers the same again.
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 1) mesh.initSpatialPartition();
+        std::unique_ptr<hpsTriPolyMesh> copy;
+        if (pass == 2) copy = std::make_unique<hpsTriPolyMesh>(mesh);
+        const hpsTriPolyMesh& m = copy ? *copy : mesh;
+        ASSERT_EQ(m.hasSpatialPartition(), pass > 0);
         for (const auto& q : queries)
-            ASSERT_EQ(mesh.trianglesNear(q.first, q.second), bruteForce(mesh, q.first, q.second))
-                << "grid " << grid << " box " << q.first << " .. " << q.second;
+            ASSERT_EQ(m.trianglesNear(q.first, q.second), bruteForce(mesh, q.first, q.second))
+                << "pass " << pass << " box " << q.first << " .. " << q.second;
+    }
+    hpsPoint gridLo, gridHi;
+    ASSERT_TRUE(mesh.getBounds(gridLo, gridHi));
+    EXPECT_EQ(gridLo, lo);
+    EXPECT_EQ(gridHi, hi);
+}
+
+// Random triangles around random centres, of sizes spread over `decades`
+// powers of ten below `largest`.
+void randomSoup(hpsTriPolyMesh& m, int triangles, unsigned seed, double largest, double decades) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> d(-10, 10), unit(-0.5, 0.5), exponent(-decades, 0);
+    for (int t = 0; t < triangles; ++t) {
+        const hpsPoint c(d(random), d(random), d(random));
+        const double size = largest * std::pow(10.0, exponent(random));
+        const int base = m.getNumVertices();
+        for (int k = 0; k < 3; ++k)
+            m.createVertex(hpsPoint(c.x + size * unit(random), c.y + size * unit(random), c.z + size * unit(random)),
+                           kAuto);
+        m.createTriPoly(base, base + 1, base + 2, kAuto);
     }
 }
 
@@ -484,6 +643,72 @@ INSTANTIATE_TEST_SUITE_P(
                      [](hpsTriPolyMesh& m) {
                          m.createVertex(hpsPoint(2, 2, 2), kAuto);
                          m.createTriPoly(0, 0, 0, kAuto);
+                     }},
+        // Sizes over four decades: triangles on many levels of the grid.
+        PartitionRow{"MixedSizes", [](hpsTriPolyMesh& m) { randomSoup(m, 4000, 11, 20, 4); }},
+        // Thin in x and z, tall in y, as a grid with random heights.
+        PartitionRow{"Spiky",
+                     [](hpsTriPolyMesh& m) {
+                         std::mt19937 random(5);
+                         std::uniform_real_distribution<double> height(-1.25, 1.25);
+                         const int n = 60;
+                         for (int j = 0; j < n; ++j)
+                             for (int i = 0; i < n; ++i)
+                                 m.createVertex(hpsPoint(0.0173 * i, height(random), -0.0141 * j), kAuto);
+                         for (int j = 0; j + 1 < n; ++j)
+                             for (int i = 0; i + 1 < n; ++i) {
+                                 const int a = j * n + i, b = a + 1, c = a + n, d = c + 1;
+                                 m.createTriPoly(a, c, b, kAuto);
+                                 m.createTriPoly(b, c, d, kAuto);
+                             }
+                     }},
+        // Every corner on the x axis: a grid of one dimension.
+        PartitionRow{"OnALine",
+                     [](hpsTriPolyMesh& m) {
+                         for (int i = 0; i < 3000; ++i) m.createVertex(hpsPoint(0.37 * i, 0, 0), kAuto);
+                         for (int i = 0; i + 2 < 3000; ++i) m.createTriPoly(i, i + 1, i + 2, kAuto);
+                     }},
+        PartitionRow{"AllTheSame",
+                     [](hpsTriPolyMesh& m) {
+                         m.createVertex(hpsPoint(1, 1, 1), kAuto);
+                         m.createVertex(hpsPoint(2, 1, 1), kAuto);
+                         m.createVertex(hpsPoint(1, 3, 1), kAuto);
+                         for (int k = 0; k < 500; ++k) m.createTriPoly(0, 1, 2, kAuto);
+                     }},
+        // Explicit ids, and vertices far out that no triangle uses: the
+        // bounds and the grid follow the used ones.
+        PartitionRow{"SparseIdsUnusedVertices",
+                     [](hpsTriPolyMesh& m) {
+                         std::mt19937 random(3);
+                         std::uniform_real_distribution<double> d(-5, 5);
+                         for (int i = 0; i < 900; ++i) {
+                             m.createVertex(hpsPoint(d(random), d(random), d(random)), 1000 - 7 * i);
+                             if (i % 10 == 0) m.createVertex(hpsPoint(1e6, -1e6, 1e6), 100000 + i);
+                         }
+                         for (int i = 0; i + 2 < 900; i += 2)
+                             m.createTriPoly(1000 - 7 * i, 1000 - 7 * (i + 1), 1000 - 7 * (i + 2), kAuto);
+                     }},
+        // Corners that are not numbers or infinite, beside ordinary ones.
+        PartitionRow{"NotFiniteCorners",
+                     [](hpsTriPolyMesh& m) {
+                         buildGrid(m, 20);
+                         const int base = m.getNumVertices();
+                         m.createVertex(hpsPoint(NAN, 5, 5), kAuto);
+                         m.createVertex(hpsPoint(INFINITY, -INFINITY, 2), kAuto);
+                         m.createVertex(hpsPoint(NAN, NAN, NAN), kAuto);
+                         m.createTriPoly(base, 0, 21, kAuto);
+                         m.createTriPoly(base + 1, 5, 6, kAuto);
+                         m.createTriPoly(base + 2, 7, 8, kAuto);
+                         m.createTriPoly(base, base + 1, 30, kAuto);
+                     }},
+        // Bounds so wide that their extent is beyond the range of a double.
+        PartitionRow{"LargestCoordinates",
+                     [](hpsTriPolyMesh& m) {
+                         buildGrid(m, 10);
+                         const int base = m.getNumVertices();
+                         m.createVertex(hpsPoint(-1.7e308, -1e308, 0), kAuto);
+                         m.createVertex(hpsPoint(1.7e308, 1e308, 0), kAuto);
+                         m.createTriPoly(base, base + 1, 0, kAuto);
                      }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -525,9 +750,96 @@ TEST(MeshCost, AMillionTrianglesFitTheMemoryBudget) {
     RecordProperty("bytes_per_triangle", std::to_string(perTriangle));
     std::printf("%.0f vertices, %.0f triangles: %zu bytes live, %zu peak, %.1f per triangle beyond 32 per vertex\n",
                 vertices, triangles, t.liveBytes, t.peakBytes, perTriangle);
-    EXPECT_LT(perTriangle, 85.0);
+    // A bare triangle is 40 bytes; the grid adds about 4 and its cells a
+    // little more.
+    EXPECT_LT(perTriangle, 52.0);
     // Building the grid needs some room of its own, but not a second mesh.
     EXPECT_LT(static_cast<double>(t.peakBytes), 1.25 * static_cast<double>(t.liveBytes));
+}
+
+// ---------------------------------------------------------------------------
+// Out of memory
+
+// Fails every allocation of at least `bytes` while it lives.
+class FailingAllocations {
+public:
+    explicit FailingAllocations(std::size_t bytes) { hostcount::failFrom(bytes); }
+    ~FailingAllocations() { hostcount::failNone(); }
+    FailingAllocations(const FailingAllocations&) = delete;
+    FailingAllocations& operator=(const FailingAllocations&) = delete;
+};
+
+// Without room for its grid a mesh has none, and queries still find
+// exactly the triangles near the box, by a scan.
+TEST(OutOfMemory, GridThatCannotBeBuiltLeavesTheScan) {
+    hpsTriPolyMesh mesh;
+    buildGrid(mesh, 400); // 318402 triangles: the grid's arrays take over a megabyte each
+    {
+        FailingAllocations failing(1 << 20);
+        mesh.initSpatialPartition();
+    }
+    EXPECT_FALSE(mesh.hasSpatialPartition());
+    hpsPoint lo, hi;
+    ASSERT_TRUE(mesh.getBounds(lo, hi));
+    EXPECT_EQ(lo, hpsPoint(0, 0, 0));
+    EXPECT_EQ(hi, hpsPoint(399, 399, 0));
+    const hpsPoint qlo(10.5, 20.5, -1), qhi(12, 21, 1);
+    EXPECT_EQ(mesh.trianglesNear(qlo, qhi), bruteForce(mesh, qlo, qhi));
+    // With memory back, the grid is built and answers the same.
+    mesh.initSpatialPartition();
+    EXPECT_TRUE(mesh.hasSpatialPartition());
+    EXPECT_EQ(mesh.trianglesNear(qlo, qhi), bruteForce(mesh, qlo, qhi));
+}
+
+// When the heap is exhausted, creating gives null and leaves the mesh as
+// it was: every element made before is intact and usable.
+TEST(OutOfMemory, CreatingGivesNullAndKeepsTheMesh) {
+    hpsTriPolyMesh mesh;
+    int vertices = 0, triangles = 0;
+    for (; vertices < 1000; ++vertices) mesh.createVertex(hpsPoint(vertices, 1, 2), kAuto);
+    for (; triangles < 100; ++triangles) mesh.createTriPoly(triangles, triangles + 1, triangles + 2, kAuto);
+    {
+        FailingAllocations failing(1);
+        // Creation goes on in the blocks allocated before, and fails at the
+        // first element that needs a new one.
+        for (; vertices < 100000; ++vertices)
+            if (!mesh.createVertex(hpsPoint(vertices, 1, 2), kAuto)) break;
+        for (; triangles + 2 < vertices; ++triangles)
+            if (!mesh.createTriPoly(triangles, triangles + 1, triangles + 2, kAuto)) break;
+    }
+    EXPECT_GT(vertices, 1000);
+    EXPECT_LT(vertices, 100000);
+    EXPECT_GT(triangles, 100);
+    EXPECT_LT(triangles + 2, vertices);
+    EXPECT_EQ(mesh.getNumVertices(), vertices);
+    EXPECT_EQ(mesh.getNumTriPolys(), triangles);
+    for (int i = 0; i < vertices; ++i) ASSERT_EQ(mesh.getVertex(i)->x, i);
+    for (int i = 0; i < triangles; ++i) ASSERT_EQ(mesh.getTriPoly(i)->getVertex(1), mesh.getVertex(i + 1));
+    // Memory back: creation goes on where it stopped.
+    ASSERT_NE(mesh.createVertex(hpsPoint(-1, -1, -1), kAuto), nullptr);
+    EXPECT_EQ(mesh.findVertex(vertices)->x, -1);
+    ASSERT_NE(mesh.createTriPoly(0, 1, vertices, kAuto), nullptr);
+    mesh.initSpatialPartition();
+    hpsPoint lo, hi;
+    ASSERT_TRUE(mesh.getBounds(lo, hi));
+    EXPECT_EQ(lo, hpsPoint(-1, -1, -1));
+}
+
+// A container that cannot get room for its slots frees the property it was
+// handed and reports the failure; it stays empty.
+TEST(OutOfMemory, PropertyWithoutRoomIsFreed) {
+    if (kPooledProperties) GTEST_SKIP() << "slots come from the pool, which has room";
+    int deleted = 0;
+    hpsPolyPropertyContainer c;
+    auto* p = new CountedProperty(&deleted);
+    {
+        FailingAllocations failing(1);
+        EXPECT_THROW(c.setPropertyV1(p), std::bad_alloc);
+    }
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(c.getPropertyV1(CountedProperty::s_Kind), nullptr);
+    c.setPropertyV1(new CountedProperty(&deleted));
+    EXPECT_NE(c.getPropertyV1(CountedProperty::s_Kind), nullptr);
 }
 
 } // namespace
