@@ -337,6 +337,8 @@ private:
 
 // Properties of one triangle: one per corner and one for the whole triangle.
 // Owns what is set on it; setting a slot again deletes the old property.
+// Should memory run out when the first property is set, the property given
+// is deleted and std::bad_alloc thrown, the container staying empty.
 class HPS_HOST_API hpsPolyPropertyContainer {
 public:
     hpsPolyPropertyContainer() = default;
@@ -359,10 +361,10 @@ public:
 private:
     void set(int slot, hpsPolyProperty* p);
     hpsPolyProperty* get(int slot, int kindId) const;
-    // The four slots (three corners, then the whole triangle), allocated on
-    // the first set: most triangles carry no property, and this keeps a bare
-    // triangle small.  Null while every slot is empty.
-    hpsPolyProperty** slots_ = nullptr;
+    // The number of an array of four slots (three corners, then the whole
+    // triangle), taken on the first set: most triangles carry no property,
+    // and this keeps a bare triangle small.  0 while every slot is empty.
+    std::uint32_t slots_ = 0;
 };
 
 class HPS_HOST_API hpsVertex : public hpsPoint {

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <atomic>
+#include <cstring>
 #include <new>
 #include <thread>
 
@@ -49,10 +50,22 @@ const bool normalKindReady = (hpsAssignUniqueId(hpsNormalPolyProperty::s_Id), tr
 #define HPS_POOL_PROPERTIES 1
 #endif
 
-// A property's slot and a container's array of four slots are the same
-// size, so one pool serves both.
-constexpr std::size_t kPoolSlot = sizeof(hpsNormalPolyProperty);
-static_assert(sizeof(hpsPolyProperty*[4]) <= kPoolSlot, "a slot array fits a pool slot");
+// A spin lock: each hold is a few instructions, far shorter than a sleep,
+// and an uncontended one costs a single atomic exchange (a mutex costs two
+// calls into the thread library per property).
+class SpinHold {
+public:
+    explicit SpinHold(std::atomic<bool>& busy) : busy_(busy) {
+        while (busy_.exchange(true, std::memory_order_acquire))
+            while (busy_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    ~SpinHold() { busy_.store(false, std::memory_order_release); }
+    SpinHold(const SpinHold&) = delete;
+    SpinHold& operator=(const SpinHold&) = delete;
+
+private:
+    std::atomic<bool>& busy_;
+};
 
 #if HPS_POOL_PROPERTIES
 // Fixed-size slots carved from large blocks, recycled through a free list.
@@ -63,51 +76,37 @@ static_assert(sizeof(hpsPolyProperty*[4]) <= kPoolSlot, "a slot array fits a poo
 // and every property is an ordinary allocation, so use-after-free and leaks
 // stay visible.
 //
-// Blocks double from 128 KiB to 32 MiB: a program with a few normals keeps
-// little, and a mesh with a normal at every corner takes a few large blocks
-// that are nearly all huge pages (a page fault per 2 MiB instead of per
-// 4 KiB: on first touch this is most of the cost of a property).
+// Blocks double from 128 KiB to 8 MiB: a program with a few normals keeps
+// little, and a mesh with a normal at every corner takes large blocks that
+// are mostly huge pages (a page fault per 2 MiB instead of per 4 KiB: on
+// first touch this is most of the cost of a property), while at most one
+// block is left partly unused.
 class PropertyPool {
 public:
     constexpr PropertyPool() = default;
 
-    // `slotArray`: the slot is a container's array, which is counted.
-    void* take(bool slotArray) {
-        Hold hold(busy_);
-        if (slotArray) ++slotArrays_;
+    void* take() {
+        SpinHold hold(busy_);
         if (free_) {
             FreeSlot* slot = free_;
             free_ = slot->next;
             return slot;
         }
-        if (next_ == end_) {
-            try {
-                addBlock();
-            } catch (...) {
-                if (slotArray) --slotArrays_;
-                throw;
-            }
-        }
+        if (next_ == end_) addBlock();
         return next_++;
     }
 
-    void give(void* p, bool slotArray) {
-        Hold hold(busy_);
-        if (slotArray) --slotArrays_;
+    void give(void* p) {
+        SpinHold hold(busy_);
         free_ = ::new (p) FreeSlot{free_};
-    }
-
-    std::size_t slotArrays() {
-        Hold hold(busy_);
-        return slotArrays_;
     }
 
 private:
     static constexpr std::size_t kFirstBlockSlots = 4096;
-    static constexpr std::size_t kLastBlockSlots = std::size_t(1) << 20;
+    static constexpr std::size_t kLastBlockSlots = std::size_t(1) << 18;
 
     struct Slot {
-        alignas(hpsNormalPolyProperty) unsigned char bytes[kPoolSlot];
+        alignas(hpsNormalPolyProperty) unsigned char bytes[sizeof(hpsNormalPolyProperty)];
     };
     struct FreeSlot {
         FreeSlot* next;
@@ -127,76 +126,96 @@ private:
         blockSlots_ = slots < kLastBlockSlots ? 2 * slots : slots;
     }
 
-    // A spin lock: each hold is a few instructions, far shorter than a
-    // sleep, and an uncontended one costs a single atomic exchange (a mutex
-    // costs two calls into the thread library per property).
-    class Hold {
-    public:
-        explicit Hold(std::atomic<bool>& busy) : busy_(busy) {
-            while (busy_.exchange(true, std::memory_order_acquire))
-                while (busy_.load(std::memory_order_relaxed)) std::this_thread::yield();
-        }
-        ~Hold() { busy_.store(false, std::memory_order_release); }
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-
-    private:
-        std::atomic<bool>& busy_;
-    };
-
     std::atomic<bool> busy_{false};
     FreeSlot* free_ = nullptr;
     Slot* next_ = nullptr;
     Slot* end_ = nullptr;
     BlockHeader* blocks_ = nullptr;
     std::size_t blockSlots_ = 0;
-    std::size_t slotArrays_ = 0;
 };
 
 PropertyPool propertyPool;
-#else
-std::atomic<std::size_t> slotArrayCount{0};
 #endif
 
-// Slot arrays of containers, all slots empty.
-hpsPolyProperty** newSlotArray() {
-#if HPS_POOL_PROPERTIES
-    void* raw = propertyPool.take(true);
-#else
-    void* raw = ::operator new(sizeof(hpsPolyProperty*[4]));
-    slotArrayCount.fetch_add(1, std::memory_order_relaxed);
-#endif
-    hpsPolyProperty** slots = static_cast<hpsPolyProperty**>(raw);
-    for (int i = 0; i < 4; ++i) slots[i] = nullptr;
-    return slots;
-}
+// The slot arrays of property containers: four property pointers each,
+// known by a number, so that a container is four bytes and a bare triangle
+// (three corners, an id and its container) is 32.  Number 0 means "none".
+//
+// Arrays live in chunks of 131072 (4 MiB), recycled through a free list and
+// kept for the life of the process, like the property pool (and for the
+// same reasons the table is constant-initialised and never destroyed).
+// Finding an array by its number takes no lock: a chunk is published
+// before any number in it is handed out, and is never moved or freed.
+class SlotArrays {
+public:
+    constexpr SlotArrays() = default;
 
-void freeSlotArray(hpsPolyProperty** slots) {
-#if HPS_POOL_PROPERTIES
-    propertyPool.give(slots, true);
-#else
-    slotArrayCount.fetch_sub(1, std::memory_order_relaxed);
-    ::operator delete(slots);
-#endif
-}
+    // An array with four empty slots; throws std::bad_alloc.
+    std::uint32_t take() {
+        std::uint32_t number;
+        {
+            SpinHold hold(busy_);
+            if (free_) {
+                number = free_;
+                std::memcpy(&free_, at(number), sizeof free_);
+            } else {
+                if (next_ == 0) next_ = 1;                          // 0 is "none"
+                if (next_ == 0xFFFFFFFFu) throw std::bad_alloc(); // every number in use
+                const std::size_t chunk = next_ >> kChunkShift;
+                if (!chunks_[chunk].load(std::memory_order_relaxed))
+                    chunks_[chunk].store(
+                        static_cast<Array*>(hpsvrml::host::allocateLargeBlock(sizeof(Array) << kChunkShift)),
+                        std::memory_order_release);
+                number = next_++;
+            }
+            ++live_;
+        }
+        hpsPolyProperty** slots = at(number);
+        for (int i = 0; i < 4; ++i) slots[i] = nullptr;
+        return number;
+    }
 
-// Zero when no container anywhere holds a slot array: then destroying any
-// number of containers does nothing, and a mesh's triangles are freed
-// without visiting each one.
-std::size_t liveSlotArrays() {
-#if HPS_POOL_PROPERTIES
-    return propertyPool.slotArrays();
-#else
-    return slotArrayCount.load(std::memory_order_relaxed);
-#endif
-}
+    void give(std::uint32_t number) {
+        SpinHold hold(busy_);
+        std::memcpy(at(number), &free_, sizeof free_);
+        free_ = number;
+        --live_;
+    }
+
+    hpsPolyProperty** at(std::uint32_t number) const {
+        Array* chunk = chunks_[number >> kChunkShift].load(std::memory_order_acquire);
+        return chunk[number & ((1u << kChunkShift) - 1)].slot;
+    }
+
+    // Arrays in use, by any container.
+    std::size_t live() {
+        SpinHold hold(busy_);
+        return live_;
+    }
+
+private:
+    static constexpr unsigned kChunkShift = 17;
+    static constexpr std::size_t kChunks = std::size_t(1) << (32 - kChunkShift);
+
+    struct Array {
+        hpsPolyProperty* slot[4];
+    };
+
+    std::atomic<Array*> chunks_[kChunks] = {};
+    std::atomic<bool> busy_{false};
+    std::uint32_t free_ = 0; // first free array; each free one holds the next
+    std::uint32_t next_ = 0; // first array never handed out
+    std::size_t live_ = 0;
+};
+
+SlotArrays slotArrays;
 
 } // namespace
 
 void* hpsNormalPolyProperty::operator new(std::size_t size) {
 #if HPS_POOL_PROPERTIES
     // Classes derived from this one are larger: they go to the heap.
-    if (size == sizeof(hpsNormalPolyProperty)) return propertyPool.take(false);
+    if (size == sizeof(hpsNormalPolyProperty)) return propertyPool.take();
 #endif
     return ::operator new(size);
 }
@@ -205,7 +224,7 @@ void hpsNormalPolyProperty::operator delete(void* p, std::size_t size) {
     if (!p) return;
 #if HPS_POOL_PROPERTIES
     if (size == sizeof(hpsNormalPolyProperty)) {
-        propertyPool.give(p, false);
+        propertyPool.give(p);
         return;
     }
 #else
@@ -242,22 +261,24 @@ void releaseSlots(hpsPolyProperty** slots) {
 
 hpsPolyPropertyContainer::hpsPolyPropertyContainer(const hpsPolyPropertyContainer& other) {
     if (!other.slots_) return;
-    slots_ = newSlotArray();
+    slots_ = slotArrays.take();
+    hpsPolyProperty** const mine = slotArrays.at(slots_);
+    hpsPolyProperty* const* const theirs = slotArrays.at(other.slots_);
     for (int i = 0; i < 4; ++i) {
-        hpsPolyProperty* p = other.slots_[i];
+        hpsPolyProperty* p = theirs[i];
         if (!p) continue;
         int earlier = 0;
-        while (earlier < i && other.slots_[earlier] != p) ++earlier;
+        while (earlier < i && theirs[earlier] != p) ++earlier;
         if (earlier < i) {
-            slots_[i] = slots_[earlier];
+            mine[i] = mine[earlier];
             continue;
         }
         try {
-            slots_[i] = p->clone();
+            mine[i] = p->clone();
         } catch (...) {
             // No destructor runs for a container whose constructor fails.
-            releaseSlots(slots_);
-            freeSlotArray(slots_);
+            releaseSlots(mine);
+            slotArrays.give(slots_);
             throw;
         }
     }
@@ -265,37 +286,38 @@ hpsPolyPropertyContainer::hpsPolyPropertyContainer(const hpsPolyPropertyContaine
 
 hpsPolyPropertyContainer::hpsPolyPropertyContainer(hpsPolyPropertyContainer&& other) noexcept
     : slots_(other.slots_) {
-    other.slots_ = nullptr;
+    other.slots_ = 0;
 }
 
 hpsPolyPropertyContainer::~hpsPolyPropertyContainer() {
     if (!slots_) return;
-    releaseSlots(slots_);
-    freeSlotArray(slots_);
+    releaseSlots(slotArrays.at(slots_));
+    slotArrays.give(slots_);
 }
 
 void hpsPolyPropertyContainer::set(int slot, hpsPolyProperty* p) {
     if (!slots_) {
         if (!p) return;
         try {
-            slots_ = newSlotArray();
+            slots_ = slotArrays.take();
         } catch (...) {
             delete p; // it was handed over; nothing else owns it
             throw;
         }
     }
-    hpsPolyProperty* old = slots_[slot];
+    hpsPolyProperty** const slots = slotArrays.at(slots_);
+    hpsPolyProperty* old = slots[slot];
     if (old == p) return;
-    slots_[slot] = p;
+    slots[slot] = p;
     if (!old) return;
     for (int i = 0; i < 4; ++i)
-        if (slots_[i] == old) return; // still held by another slot
+        if (slots[i] == old) return; // still held by another slot
     delete old;
 }
 
 hpsPolyProperty* hpsPolyPropertyContainer::get(int slot, int kindId) const {
     if (!slots_) return nullptr;
-    hpsPolyProperty* p = slots_[slot];
+    hpsPolyProperty* p = slotArrays.at(slots_)[slot];
     return p && p->getKindId() == kindId ? p : nullptr;
 }
 
@@ -785,7 +807,7 @@ hpsTriPolyMesh::hpsTriPolyMesh(const hpsTriPolyMesh& other)
 hpsTriPolyMesh::~hpsTriPolyMesh() {
     // Triangles without properties have nothing to destroy; when no
     // container anywhere holds any, the blocks go without a visit to each.
-    s_->triangles.clear(liveSlotArrays() != 0);
+    s_->triangles.clear(slotArrays.live() != 0);
 }
 
 hpsVertex* hpsTriPolyMesh::createVertex(hpsPoint point, int id) {

@@ -750,9 +750,9 @@ TEST(MeshCost, AMillionTrianglesFitTheMemoryBudget) {
     RecordProperty("bytes_per_triangle", std::to_string(perTriangle));
     std::printf("%.0f vertices, %.0f triangles: %zu bytes live, %zu peak, %.1f per triangle beyond 32 per vertex\n",
                 vertices, triangles, t.liveBytes, t.peakBytes, perTriangle);
-    // A bare triangle is 40 bytes; the grid adds about 4 and its cells a
-    // little more.
-    EXPECT_LT(perTriangle, 52.0);
+    // A bare triangle is 32 bytes; the grid adds 4 and its cells a little
+    // more.
+    EXPECT_LT(perTriangle, 44.0);
     // Building the grid needs some room of its own, but not a second mesh.
     EXPECT_LT(static_cast<double>(t.peakBytes), 1.25 * static_cast<double>(t.liveBytes));
 }
