@@ -37,17 +37,36 @@ constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// The six decimal digits of m (100000 <= m <= 999999), two at a time.
-void sixDigits(char* d, std::uint32_t m) {
-    std::memcpy(d, kDigitPairs + 2 * (m / 10000), 2);
-    std::memcpy(d + 2, kDigitPairs + 2 * (m / 100 % 100), 2);
-    std::memcpy(d + 4, kDigitPairs + 2 * (m % 100), 2);
+// Writes the six decimal digits of m (100000 <= m <= 999999), two at a
+// time, and returns how many are left without the trailing zeros.  m is
+// turned into a binary fraction of 10^4 once (exact to the last pair for
+// every m below 10^6), and each pair is the integer part of the fraction
+// times 100: three multiplications instead of three divisions.
+int sixDigits(char* d, std::uint32_t m) {
+    constexpr std::uint64_t kScale = 109951163; // 2^40 / 10^4, rounded up
+    constexpr std::uint64_t kFraction = (std::uint64_t{1} << 40) - 1;
+    std::uint64_t f = m * kScale;
+    const std::uint32_t hi = static_cast<std::uint32_t>(f >> 40);
+    f = (f & kFraction) * 100;
+    const std::uint32_t mid = static_cast<std::uint32_t>(f >> 40);
+    f = (f & kFraction) * 100;
+    const std::uint32_t lo = static_cast<std::uint32_t>(f >> 40);
+    std::memcpy(d, kDigitPairs + 2 * hi, 2);
+    std::memcpy(d + 2, kDigitPairs + 2 * mid, 2);
+    std::memcpy(d + 4, kDigitPairs + 2 * lo, 2);
+    if (lo != 0) return d[5] != '0' ? 6 : 5;
+    if (mid != 0) return d[3] != '0' ? 4 : 3;
+    return d[1] != '0' ? 2 : 1;
 }
 
-// Digits without their trailing zeros: how many remain of `count`.
-int significant(const char* d, int count) {
-    while (count > 1 && d[count - 1] == '0') --count;
-    return count;
+// How many decimal digits u has.
+int digitCount(std::uint32_t u) {
+    if (u < 100000) {
+        if (u < 100) return u < 10 ? 1 : 2;
+        return u < 1000 ? 3 : u < 10000 ? 4 : 5;
+    }
+    if (u < 10000000) return u < 1000000 ? 6 : 7;
+    return u < 100000000 ? 8 : u < 1000000000 ? 9 : 10;
 }
 
 } // namespace
@@ -93,12 +112,11 @@ char* formatDouble(char* out, double value) {
     }
 
     char d[16] = {}; // six digits, then room for the fixed-size copies below
-    sixDigits(d, m);
+    const int n = sixDigits(d, m);
     char* p = out;
     if (negative) *p++ = '-';
     if (e10 < -4 || e10 >= 6) {
         // d.ddddde+XX, as %g switches to for large and small exponents.
-        const int n = significant(d, 6);
         *p++ = d[0];
         if (n > 1) {
             *p++ = '.';
@@ -117,7 +135,6 @@ char* formatDouble(char* out, double value) {
         const int whole = e10 + 1;
         std::memcpy(p, d, 6);
         p += whole;
-        const int n = significant(d, 6);
         if (n > whole) {
             *p++ = '.';
             std::memcpy(p, d + whole, 6);
@@ -125,11 +142,10 @@ char* formatDouble(char* out, double value) {
         }
     } else {
         // 0.000ddd for exponents -1 to -4; the first digit is never zero.
-        *p++ = '0';
-        *p++ = '.';
-        for (int z = -1; z > e10; --z) *p++ = '0';
+        std::memcpy(p, "0.0000", 6);
+        p += 1 - e10;
         std::memcpy(p, d, 6);
-        p += significant(d, 6);
+        p += n;
     }
     return p;
 }
@@ -141,8 +157,7 @@ char* formatInt(char* out, int value) {
         *out++ = '-';
         u = 0u - u;
     }
-    int length = 1;
-    for (std::uint64_t bound = 10; u >= bound; bound *= 10) ++length;
+    const int length = digitCount(u);
     // Backwards from the last digit, two at a time.
     char* p = out + length;
     while (u >= 100) {

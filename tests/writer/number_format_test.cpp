@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "4.94066e-324"},
                       DoubleRow{"Infinity", kInf, "inf"},
                       DoubleRow{"NegativeInfinity", -kInf, "-inf"},
-                      DoubleRow{"NaN", std::numeric_limits<double>::quiet_NaN(), "nan"}),
+                      DoubleRow{"NaN", std::numeric_limits<double>::quiet_NaN(), "nan"},
+                      DoubleRow{"NegativeNaN", -std::numeric_limits<double>::quiet_NaN(), "-nan"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Families of values, each from a fixed seed, compared with the stream.  The
@@ -147,6 +148,23 @@ INSTANTIATE_TEST_SUITE_P(Families, DoubleTextSweep,
                                            SweepRow{"LogUniform", logUniform},
                                            SweepRow{"NearTies", nearTie}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each of the 900000 six-digit mantissas, as an integer, with a fraction,
+// after "0.00" and in exponent form, against printf's "%.6g" (this process
+// keeps the "C" locale): every pair of digits and every count of trailing
+// zeros goes through the fast path's digit step.
+TEST(DoubleText, EverySixDigitMantissaMatchesPrintf) {
+    int mismatches = 0;
+    for (int m = 100000; m <= 999999; ++m) {
+        for (double v : {static_cast<double>(m), m / 1e3, -m / 1e8, m * 1e15}) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%.6g", v);
+            if (formatted(v) != expected && ++mismatches <= 10)
+                ADD_FAILURE() << std::hexfloat << v << ": " << formatted(v) << " vs " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
 
 // Every digit count, both sides of each power of ten, both ends of the int
 // range and random values, against printf's "%d" (which no locale changes).

@@ -6,8 +6,8 @@
 // Builds one large triangle mesh with per-corner normals and a few thousand
 // transformed primitives, then times (best of several runs):
 //   write     the whole call, to a file in scratch-dir;
-//   floor     the same lines written back with one write and flush each, which
-//             is what any writer with a flush per line must pay;
+//   floor     the same lines written back with one write(2) each, which is
+//             what any writer with a flush per line must pay;
 //   walk      the writer's walk and formatting into a stream that discards
 //             everything, i.e. the writer's own share;
 //   iostream  the mesh's numbers formatted with ostream << and std::endl into
@@ -24,6 +24,9 @@
 #include <streambuf>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "writer/LineWriter.h"
 #include "writer/Writer.h"
@@ -135,13 +138,15 @@ int main(int argc, char** argv) {
     }
     const std::string floorPath = dir + "/writer_speed_floor.wrl";
     const double floor = bestSeconds(runs, [&] {
-        std::ofstream out(floorPath);
+        const int fd = open(floorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0) return;
         for (std::string& line : lines) {
             line.push_back('\n');
-            out.write(line.data(), static_cast<std::streamsize>(line.size()));
-            out.flush();
+            const bool written = write(fd, line.data(), line.size()) >= 0;
             line.pop_back();
+            if (!written) break;
         }
+        close(fd);
     });
 
     DiscardBuf discard;
@@ -157,7 +162,7 @@ int main(int argc, char** argv) {
                 mesh.getNumVertices(), mesh.getNumTriPolys());
     std::printf("output: %zu lines, %.1f MB\n", lines.size(), bytes / 1e6);
     std::printf("write     %8.3f s  (%.0f ns/line)\n", write, 1e9 * write / lines.size());
-    std::printf("floor     %8.3f s  (write + flush per line, same bytes)\n", floor);
+    std::printf("floor     %8.3f s  (one write(2) per line, same bytes)\n", floor);
     std::printf("walk      %8.3f s  (%.0f ns/line, %.1f%% of write)\n", walk,
                 1e9 * walk / lines.size(), 100.0 * walk / write);
     std::printf("iostream  %8.3f s  (mesh lines only, ostream << and endl, no file)\n", stream);
