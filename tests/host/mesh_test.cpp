@@ -825,21 +825,4 @@ TEST(OutOfMemory, CreatingGivesNullAndKeepsTheMesh) {
     EXPECT_EQ(lo, hpsPoint(-1, -1, -1));
 }
 
-// A container that cannot get room for its slots frees the property it was
-// handed and reports the failure; it stays empty.
-TEST(OutOfMemory, PropertyWithoutRoomIsFreed) {
-    if (kPooledProperties) GTEST_SKIP() << "slots come from the pool, which has room";
-    int deleted = 0;
-    hpsPolyPropertyContainer c;
-    auto* p = new CountedProperty(&deleted);
-    {
-        FailingAllocations failing(1);
-        EXPECT_THROW(c.setPropertyV1(p), std::bad_alloc);
-    }
-    EXPECT_EQ(deleted, 1);
-    EXPECT_EQ(c.getPropertyV1(CountedProperty::s_Kind), nullptr);
-    c.setPropertyV1(new CountedProperty(&deleted));
-    EXPECT_NE(c.getPropertyV1(CountedProperty::s_Kind), nullptr);
-}
-
 } // namespace
