@@ -9,8 +9,9 @@
 // createTriPoly, the normals, initSpatialPartition, a fixed set of box
 // queries, and deleting the mesh.  Each phase prints the first round (on
 // fresh memory, as a read in a new process) and the best of R rounds, in
-// milliseconds; the last line tells how many triangles the queries found,
-// which must not change from one build of the library to the next.
+// milliseconds; then the memory resident once the first mesh is built, and
+// how many triangles the queries found, which must not change from one build
+// of the library to the next.
 #include <hpsHAPTOS.h>
 
 #include <algorithm>
@@ -43,6 +44,21 @@ enum Phase { kVertices, kTriangles, kNormals, kGrid, kQueries, kDelete, kPhases 
 const char* const kPhaseNames[kPhases] = {"createVertex", "createTriPoly", "normals",
                                           "initSpatialPartition", "trianglesNear", "delete"};
 
+// Resident and huge-page kilobytes of this process, from the kernel's
+// summary (zeros where there is none).
+void residentKb(long& rss, long& huge) {
+    rss = huge = 0;
+    std::FILE* f = std::fopen("/proc/self/smaps_rollup", "r");
+    if (!f) return;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+        long kb = 0;
+        if (std::sscanf(line, "Rss: %ld", &kb) == 1) rss = kb;
+        if (std::sscanf(line, "AnonHugePages: %ld", &kb) == 1) huge = kb;
+    }
+    std::fclose(f);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +84,7 @@ int main(int argc, char** argv) {
     std::fill(best, best + kPhases, 1e300);
     std::size_t found = 0;
     int made = 0;
+    long rssKb = 0, hugeKb = 0;
     for (int round = 0; round < repeat; ++round) {
         double ms[kPhases] = {};
         auto* mesh = new hpsTriPolyMesh;
@@ -108,6 +125,7 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         mesh->initSpatialPartition();
         ms[kGrid] = msSince(t0);
+        if (round == 0) residentKb(rssKb, hugeKb);
 
         t0 = Clock::now();
         found = 0;
@@ -139,6 +157,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("  %-22s %9.2f %9.2f\n", "total (no queries)", totalFirst, totalBest);
+    std::printf("  resident with the mesh built: %ld kB, %ld kB of it in huge pages\n", rssKb, hugeKb);
     std::printf("  queries found %zu triangles\n", found);
     return 0;
 }
