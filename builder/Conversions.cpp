@@ -211,10 +211,8 @@ const char* scanShortDecimal(const char* p, const char* limit, double* out) {
                        (*q | 0x20) != 'e' && (*q | 0x20) != 'x';
     if (!plain) return scanDouble(start, out);
     std::uint64_t mantissa = wholeDigits ? wide::digitsValue(whole, wholeDigits) : 0;
-    if (fractionDigits) {
-        mantissa = mantissa * static_cast<std::uint64_t>(kPowersOfTen[fractionDigits]) +
-                   wide::digitsValue(fraction, fractionDigits);
-    }
+    static constexpr std::uint32_t kScale[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    if (fractionDigits) mantissa = mantissa * kScale[fractionDigits] + wide::digitsValue(fraction, fractionDigits);
     const double m = static_cast<double>(mantissa); // at most 14 digits: exact
     const double magnitude = fractionDigits ? m / kPowersOfTen[fractionDigits] : m;
     *out = negative ? -magnitude : magnitude;
