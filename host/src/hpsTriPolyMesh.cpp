@@ -464,6 +464,11 @@ struct hpsTriPolyMesh::Storage {
     // reads per triangle.  A word is added with every 64th vertex, so
     // creating a triangle never allocates here.
     std::vector<std::uint64_t> used;
+    std::size_t usedCount = 0; // bits set
+    // Bounds of the finite coordinates of every vertex as it was created.
+    // While every vertex is used they are the grid's bounds, unless a
+    // vertex was moved since; the grid build checks that as it goes.
+    double seenLo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, seenHi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
 
     // Spatial partition: the bounds, and a grid in levels over them.  Each
     // triangle is listed once, in the cell of its bounding box's low corner
@@ -506,7 +511,19 @@ struct hpsTriPolyMesh::Storage {
     }
 
     void markUsed(int index) {
-        used[static_cast<std::size_t>(index) >> 6] |= std::uint64_t(1) << (index & 63);
+        std::uint64_t& word = used[static_cast<std::size_t>(index) >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (index & 63);
+        usedCount += (word & bit) == 0;
+        word |= bit;
+    }
+
+    void see(const hpsPoint& p) {
+        const double c[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a) {
+            const bool finite = c[a] - c[a] == 0.0;
+            seenLo[a] = finite && c[a] < seenLo[a] ? c[a] : seenLo[a];
+            seenHi[a] = finite && c[a] > seenHi[a] ? c[a] : seenHi[a];
+        }
     }
 
     void makeIdsSparse() {
@@ -529,6 +546,13 @@ struct hpsTriPolyMesh::Storage {
     // false when some axis has none.  `infinite` tells whether a used
     // vertex has an infinite coordinate.
     bool usedBounds(double (&l)[3], double (&h)[3], bool& infinite) const;
+    // The pass behind it: with kCells, it also gives every vertex its cell
+    // on grid `g`; with kAllUsed, it takes every vertex as used.
+    template <bool kAllUsed, bool kCells>
+    bool scanVertices(const GridShape& g, double (&l)[3], double (&h)[3], bool& infinite);
+    // Sets the bounds, the level-0 cells and the levels' shapes for
+    // `count` triangles within [l, h].
+    GridShape shapeGrid(const double (&l)[3], const double (&h)[3], std::size_t count);
     // Level-0 cell sizes for `count` triangles over bounds of extent `extent`.
     void chooseCellSizes(const double (&extent)[3], std::size_t count, double (&size)[3]) const;
     void dropGrid();
@@ -536,16 +560,19 @@ struct hpsTriPolyMesh::Storage {
     void copyGrid(const Storage& from);
 };
 
-bool hpsTriPolyMesh::Storage::usedBounds(double (&l)[3], double (&h)[3], bool& infinite) const {
+template <bool kAllUsed, bool kCells>
+bool hpsTriPolyMesh::Storage::scanVertices(const GridShape& g, double (&l)[3], double (&h)[3], bool& infinite) {
     double l0 = HUGE_VAL, l1 = HUGE_VAL, l2 = HUGE_VAL;
     double h0 = -HUGE_VAL, h1 = -HUGE_VAL, h2 = -HUGE_VAL;
     bool notFinite = false;
     const std::uint64_t* bits = used.data();
     std::size_t index = 0;
-    vertices.forEachRun([&](const hpsVertex* run, std::size_t n) {
+    vertices.forEachRun([&](hpsVertex* run, std::size_t n) {
         for (std::size_t k = 0; k < n; ++k, ++index) {
-            if (!((bits[index >> 6] >> (index & 63)) & 1)) continue;
-            const hpsVertex& v = run[k];
+            hpsVertex& v = run[k];
+            if (kCells)
+                v.gridCell_ = g.cell(v.x, 0) | g.cell(v.y, 1) << kCellBits | g.cell(v.z, 2) << (2 * kCellBits);
+            if (!kAllUsed && !((bits[index >> 6] >> (index & 63)) & 1)) continue;
             // x - x is 0 for a finite x, and not a number for the others.
             if (v.x - v.x == 0.0) {
                 l0 = v.x < l0 ? v.x : l0;
@@ -570,12 +597,17 @@ bool hpsTriPolyMesh::Storage::usedBounds(double (&l)[3], double (&h)[3], bool& i
     if (notFinite) {
         index = 0;
         vertices.forEach([&](const hpsVertex& v) {
-            if ((bits[index >> 6] >> (index & 63)) & 1)
+            if (kAllUsed || ((bits[index >> 6] >> (index & 63)) & 1))
                 infinite |= std::isinf(v.x) || std::isinf(v.y) || std::isinf(v.z);
             ++index;
         });
     }
     return l0 <= h0 && l1 <= h1 && l2 <= h2;
+}
+
+bool hpsTriPolyMesh::Storage::usedBounds(double (&l)[3], double (&h)[3], bool& infinite) const {
+    // Reads only: without kCells the pass writes nothing.
+    return const_cast<Storage*>(this)->scanVertices<false, false>(GridShape{}, l, h, infinite);
 }
 
 void hpsTriPolyMesh::Storage::chooseCellSizes(const double (&extent)[3], std::size_t count,
@@ -660,29 +692,14 @@ void hpsTriPolyMesh::Storage::copyGrid(const Storage& from) {
     lists = LargeArray<std::uint32_t>(from.lists);
 }
 
-void hpsTriPolyMesh::Storage::build() {
-    dropGrid();
-    const std::size_t count = triangles.size();
-
-    double l[3], h[3];
-    if (count == 0 || !usedBounds(l, h, unbounded)) {
-        for (int a = 0; a < 3; ++a) {
-            lo[a] = hi[a] = 0.0;
-            cells[a] = 1;
-            inverse[a] = 0.0;
-        }
-        partitioned = true;
-        return;
-    }
+GridShape hpsTriPolyMesh::Storage::shapeGrid(const double (&l)[3], const double (&h)[3], std::size_t count) {
     double extent[3], size[3];
     for (int a = 0; a < 3; ++a) {
         lo[a] = l[a];
         hi[a] = h[a];
         extent[a] = h[a] - l[a];
     }
-    hasBounds = true;
     chooseCellSizes(extent, count, size);
-
     GridShape g{};
     for (int a = 0; a < 3; ++a) {
         // One cell when the quotient is not a number or the size is not
@@ -696,21 +713,58 @@ void hpsTriPolyMesh::Storage::build() {
         g.cells[a] = cells[a];
         for (int L = 0; L < kLevels; ++L) level[L].cells[a] = ((cells[a] - 1) >> L) + 1;
     }
+    return g;
+}
+
+void hpsTriPolyMesh::Storage::build() {
+    dropGrid();
+    const std::size_t count = triangles.size();
+    if (count == 0) {
+        partitioned = true;
+        return;
+    }
+
+    // The bounds, and each vertex's level-0 cell packed in the vertex itself
+    // (the counting pass then reads one word per corner and no coordinate).
+    // While every vertex is used, the bounds seen as they were created are
+    // the grid's, and one pass over the vertices both gives the cells and
+    // checks the bounds; else, or when a vertex has moved since, the bounds
+    // take a pass of their own first.
+    double l[3], h[3];
+    GridShape g{};
+    bool ready = false;
+    if (usedCount == vertices.size() && seenLo[0] <= seenHi[0] && seenLo[1] <= seenHi[1] &&
+        seenLo[2] <= seenHi[2]) {
+        g = shapeGrid(seenLo, seenHi, count);
+        scanVertices<true, true>(g, l, h, unbounded);
+        ready = true;
+        for (int a = 0; a < 3; ++a) ready = ready && l[a] == seenLo[a] && h[a] == seenHi[a];
+    }
+    if (!ready) {
+        bool infinite = false;
+        if (!usedBounds(l, h, infinite)) {
+            dropGrid();
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = hi[a] = 0.0;
+                cells[a] = 1;
+                inverse[a] = 0.0;
+            }
+            partitioned = true;
+            return;
+        }
+        unbounded = infinite;
+        g = shapeGrid(l, h, count);
+        double cellsLo[3], cellsHi[3];
+        scanVertices<true, true>(g, cellsLo, cellsHi, infinite);
+    }
+    hasBounds = true;
+
     std::size_t levelCells[kLevels], across[kLevels], layer[kLevels];
     for (int L = 0; L < kLevels; ++L) {
         across[L] = static_cast<std::size_t>(level[L].cells[0]);
         layer[L] = across[L] * static_cast<std::size_t>(level[L].cells[1]);
         levelCells[L] = layer[L] * static_cast<std::size_t>(level[L].cells[2]);
     }
-
-    // Each vertex's level-0 cell, packed, in the vertex itself: the counting
-    // pass then reads one word per corner and no coordinate.
-    vertices.forEachRun([&g](hpsVertex* run, std::size_t n) {
-        for (std::size_t k = 0; k < n; ++k) {
-            hpsVertex& v = run[k];
-            v.gridCell_ = g.cell(v.x, 0) | g.cell(v.y, 1) << kCellBits | g.cell(v.z, 2) << (2 * kCellBits);
-        }
-    });
 
     // What the counting pass keeps of each triangle (five bytes: its cell
     // and its level), so that the filling pass reads no triangle again.
@@ -796,6 +850,11 @@ hpsTriPolyMesh::hpsTriPolyMesh(const hpsTriPolyMesh& other)
     s_->ids = from.ids;
     s_->nextAutoId = from.nextAutoId;
     s_->used = from.used;
+    s_->usedCount = from.usedCount;
+    for (int a = 0; a < 3; ++a) {
+        s_->seenLo[a] = from.seenLo[a];
+        s_->seenHi[a] = from.seenHi[a];
+    }
     // Same ids, so each corner is found again by its vertex's id.
     from.triangles.forEach([&](const hpsTriPoly& t) {
         hpsTriPoly* copy = s_->triangles.emplace(t);
@@ -835,7 +894,9 @@ hpsVertex* hpsTriPolyMesh::createVertex(hpsPoint point, int id) {
         }
         if ((n & 63) == 0) s.used.push_back(0);
         if (s.sparseIds) s.ids.insert(id, static_cast<int>(n));
-        return s.vertices.emplace(point, id);
+        hpsVertex* v = s.vertices.emplace(point, id);
+        s.see(point);
+        return v;
     } catch (const std::bad_alloc&) {
         return nullptr;
     }

@@ -688,6 +688,17 @@ INSTANTIATE_TEST_SUITE_P(
                          for (int i = 0; i + 2 < 900; i += 2)
                              m.createTriPoly(1000 - 7 * i, 1000 - 7 * (i + 1), 1000 - 7 * (i + 2), kAuto);
                      }},
+        // Vertices moved after their triangles were made (the coordinates
+        // are public): the bounds and the grid follow where they are now.
+        PartitionRow{"MovedVertices",
+                     [](hpsTriPolyMesh& m) {
+                         buildGrid(m, 30);
+                         m.getVertex(0)->x = -50;
+                         m.getVertex(31)->z = 7.5;
+                         m.getVertex(899)->y = 29;     // inside: the bounds stay
+                         m.getVertex(899)->x = 28.25;
+                         m.getVertex(450)->y = 1e3;
+                     }},
         // Corners that are not numbers or infinite, beside ordinary ones.
         PartitionRow{"NotFiniteCorners",
                      [](hpsTriPolyMesh& m) {
