@@ -138,15 +138,15 @@ int main(int argc, char** argv) {
     }
     const std::string floorPath = dir + "/writer_speed_floor.wrl";
     const double floor = bestSeconds(runs, [&] {
-        const int fd = open(floorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd = ::open(floorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd < 0) return;
         for (std::string& line : lines) {
             line.push_back('\n');
-            const bool written = write(fd, line.data(), line.size()) >= 0;
+            const bool written = ::write(fd, line.data(), line.size()) >= 0;
             line.pop_back();
             if (!written) break;
         }
-        close(fd);
+        ::close(fd);
     });
 
     DiscardBuf discard;
