@@ -377,7 +377,7 @@ private:
     int id_;
     // Scratch of the mesh's grid build (the vertex's cell), kept in what
     // would otherwise be padding.
-    std::uint32_t gridCell_ = 0;
+    mutable std::uint32_t gridCell_ = 0;
 };
 
 class HPS_HOST_API hpsTriPoly {
@@ -429,8 +429,9 @@ public:
     void setCreaseAngle(double a) { creaseAngle_ = a; }
     double getCreaseAngle() const { return creaseAngle_; }
 
-    // Builds what touch queries need: the bounds of the mesh and a uniform
-    // grid of triangle indices over them (linear in the triangles).
+    // Builds what touch queries need: the bounds of the mesh and a grid of
+    // triangle indices over them, one entry per triangle (linear in the
+    // triangles and vertices).
     void initSpatialPartition();
     bool hasSpatialPartition() const;
     // Axis-aligned bounds of the vertices used by triangles; false when empty.

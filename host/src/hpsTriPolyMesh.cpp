@@ -393,7 +393,7 @@ struct Box {
 
 // Like fmin and fmax (a coordinate that is not a number is passed over, so
 // one such corner does not hide the others), but inline and without
-// branches: the grid build computes millions of these.
+// branches: a query computes one box per triangle it meets.
 inline double lower(double a, double b) {
     const bool takeB = (b < a) | (a != a);
     return takeB ? b : a;
@@ -417,10 +417,6 @@ bool boxesMeet(const Box& a, const double lo[3], const double hi[3]) {
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // Cell coordinates packed in 32 bits: ten bits per axis (at most 1024
 // cells along one).
 constexpr unsigned kCellBits = 10;
@@ -430,6 +426,15 @@ constexpr std::uint32_t kCellMask = (1u << kCellBits) - 1;
 // along each axis, and at level 10 there is one cell in all.
 constexpr int kLevels = 11;
 
+// The level-0 cell of coordinate v along an axis of `cells` cells from
+// `lo`, `inverse` cells per unit of length, clamped to the grid.
+inline std::uint32_t cellAlong(double v, double lo, double inverse, int cells) {
+    const double u = (v - lo) * inverse;
+    if (!(u > 0.0)) return 0; // below, or not a number
+    const double last = cells - 1;
+    return u >= last ? static_cast<std::uint32_t>(cells - 1) : static_cast<std::uint32_t>(u);
+}
+
 // The grid being built, in locals: the cell lists are written through plain
 // integer pointers, which the compiler must otherwise assume may change the
 // members between two cells.
@@ -438,12 +443,7 @@ struct GridShape {
     double inverse[3];
     int cells[3];
 
-    std::uint32_t cell(double v, int axis) const {
-        const double u = (v - lo[axis]) * inverse[axis];
-        if (!(u > 0.0)) return 0; // below, or not a number
-        const double last = cells[axis] - 1;
-        return u >= last ? static_cast<std::uint32_t>(cells[axis] - 1) : static_cast<std::uint32_t>(u);
-    }
+    std::uint32_t cell(double v, int axis) const { return cellAlong(v, lo[axis], inverse[axis], cells[axis]); }
 };
 
 } // namespace
@@ -534,13 +534,7 @@ struct hpsTriPolyMesh::Storage {
         nextAutoId = static_cast<int>(n);
     }
 
-    // The level-0 cell of coordinate v along an axis, clamped to the grid.
-    std::uint32_t cellOf(double v, int axis) const {
-        const double u = (v - lo[axis]) * inverse[axis];
-        if (!(u > 0.0)) return 0; // below, or not a number
-        const double last = cells[axis] - 1;
-        return u >= last ? static_cast<std::uint32_t>(cells[axis] - 1) : static_cast<std::uint32_t>(u);
-    }
+    std::uint32_t cellOf(double v, int axis) const { return cellAlong(v, lo[axis], inverse[axis], cells[axis]); }
 
     // Bounds of the finite coordinates of the used vertices, axis by axis;
     // false when some axis has none.  `infinite` tells whether a used
@@ -549,7 +543,7 @@ struct hpsTriPolyMesh::Storage {
     // The pass behind it: with kCells, it also gives every vertex its cell
     // on grid `g`; with kAllUsed, it takes every vertex as used.
     template <bool kAllUsed, bool kCells>
-    bool scanVertices(const GridShape& g, double (&l)[3], double (&h)[3], bool& infinite);
+    bool scanVertices(const GridShape& g, double (&l)[3], double (&h)[3], bool& infinite) const;
     // Sets the bounds, the level-0 cells and the levels' shapes for
     // `count` triangles within [l, h].
     GridShape shapeGrid(const double (&l)[3], const double (&h)[3], std::size_t count);
@@ -561,15 +555,16 @@ struct hpsTriPolyMesh::Storage {
 };
 
 template <bool kAllUsed, bool kCells>
-bool hpsTriPolyMesh::Storage::scanVertices(const GridShape& g, double (&l)[3], double (&h)[3], bool& infinite) {
+bool hpsTriPolyMesh::Storage::scanVertices(const GridShape& g, double (&l)[3], double (&h)[3],
+                                           bool& infinite) const {
     double l0 = HUGE_VAL, l1 = HUGE_VAL, l2 = HUGE_VAL;
     double h0 = -HUGE_VAL, h1 = -HUGE_VAL, h2 = -HUGE_VAL;
     bool notFinite = false;
     const std::uint64_t* bits = used.data();
     std::size_t index = 0;
-    vertices.forEachRun([&](hpsVertex* run, std::size_t n) {
+    vertices.forEachRun([&](const hpsVertex* run, std::size_t n) {
         for (std::size_t k = 0; k < n; ++k, ++index) {
-            hpsVertex& v = run[k];
+            const hpsVertex& v = run[k];
             if (kCells)
                 v.gridCell_ = g.cell(v.x, 0) | g.cell(v.y, 1) << kCellBits | g.cell(v.z, 2) << (2 * kCellBits);
             if (!kAllUsed && !((bits[index >> 6] >> (index & 63)) & 1)) continue;
@@ -606,8 +601,7 @@ bool hpsTriPolyMesh::Storage::scanVertices(const GridShape& g, double (&l)[3], d
 }
 
 bool hpsTriPolyMesh::Storage::usedBounds(double (&l)[3], double (&h)[3], bool& infinite) const {
-    // Reads only: without kCells the pass writes nothing.
-    return const_cast<Storage*>(this)->scanVertices<false, false>(GridShape{}, l, h, infinite);
+    return scanVertices<false, false>(GridShape{}, l, h, infinite);
 }
 
 void hpsTriPolyMesh::Storage::chooseCellSizes(const double (&extent)[3], std::size_t count,
@@ -719,10 +713,18 @@ GridShape hpsTriPolyMesh::Storage::shapeGrid(const double (&l)[3], const double 
 void hpsTriPolyMesh::Storage::build() {
     dropGrid();
     const std::size_t count = triangles.size();
-    if (count == 0) {
+    // No triangle, or none with a finite coordinate along some axis: no
+    // bounds, and queries scan.
+    auto withoutBounds = [this] {
+        dropGrid();
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = hi[a] = 0.0;
+            cells[a] = 1;
+            inverse[a] = 0.0;
+        }
         partitioned = true;
-        return;
-    }
+    };
+    if (count == 0) return withoutBounds();
 
     // The bounds, and each vertex's level-0 cell packed in the vertex itself
     // (the counting pass then reads one word per corner and no coordinate).
@@ -742,16 +744,7 @@ void hpsTriPolyMesh::Storage::build() {
     }
     if (!ready) {
         bool infinite = false;
-        if (!usedBounds(l, h, infinite)) {
-            dropGrid();
-            for (int a = 0; a < 3; ++a) {
-                lo[a] = hi[a] = 0.0;
-                cells[a] = 1;
-                inverse[a] = 0.0;
-            }
-            partitioned = true;
-            return;
-        }
+        if (!usedBounds(l, h, infinite)) return withoutBounds();
         unbounded = infinite;
         g = shapeGrid(l, h, count);
         double cellsLo[3], cellsHi[3];
