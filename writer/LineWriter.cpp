@@ -47,12 +47,6 @@ LineWriter& LineWriter::number(double v) {
     return *this;
 }
 
-LineWriter& LineWriter::integer(int v) {
-    char* start = room(kNumberTextMax);
-    used_ += static_cast<std::size_t>(formatInt(start, v) - start);
-    return *this;
-}
-
 LineWriter& LineWriter::point(const hpsPoint& p) {
     char* start = room(3 * kNumberTextMax + 2);
     char* end = formatDouble(start, p.x);

@@ -48,7 +48,6 @@ public:
         return *this;
     }
     LineWriter& number(double v);
-    LineWriter& integer(int v);
     // x, y and z separated by single blanks: the host's text form of a point.
     LineWriter& point(const hpsPoint& p);
     // x, ", ", y, ", ", z, "," as in a vector or point list of a face set.
