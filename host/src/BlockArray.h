@@ -178,7 +178,8 @@ private:
     }
 
     // Points next_ and end_ at the free part of the block of element size_.
-    void advance() {
+    // Once per block: kept out of the appending path.
+    __attribute__((noinline, cold)) void advance() {
         const Place at = locate(size_);
         if (at.block == blocks_.size()) addBlock();
         next_ = blocks_[at.block] + at.offset;

@@ -465,9 +465,9 @@ struct hpsTriPolyMesh::Storage {
     // creating a triangle never allocates here.
     std::vector<std::uint64_t> used;
     std::size_t usedCount = 0; // bits set
-    // Bounds of the finite coordinates of every vertex as it was created.
-    // While every vertex is used they are the grid's bounds, unless a
-    // vertex was moved since; the grid build checks that as it goes.
+    // Bounds of the finite coordinates of every vertex as it was created:
+    // nearly always those of the used vertices too, which the grid build
+    // checks as it goes.
     double seenLo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, seenHi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
 
     // Spatial partition: the bounds, and a grid in levels over them.  Each
@@ -728,17 +728,20 @@ void hpsTriPolyMesh::Storage::build() {
 
     // The bounds, and each vertex's level-0 cell packed in the vertex itself
     // (the counting pass then reads one word per corner and no coordinate).
-    // While every vertex is used, the bounds seen as they were created are
-    // the grid's, and one pass over the vertices both gives the cells and
-    // checks the bounds; else, or when a vertex has moved since, the bounds
-    // take a pass of their own first.
+    // The grid is first shaped on the bounds of all vertices as they were
+    // created, and one pass over the vertices gives the cells and the
+    // bounds of the used ones: nearly always the same.  When they are not
+    // (a vertex out there that no triangle uses, or one moved since through
+    // its public coordinates), the grid is shaped again on the used bounds.
     double l[3], h[3];
     GridShape g{};
     bool ready = false;
-    if (usedCount == vertices.size() && seenLo[0] <= seenHi[0] && seenLo[1] <= seenHi[1] &&
-        seenLo[2] <= seenHi[2]) {
+    if (seenLo[0] <= seenHi[0] && seenLo[1] <= seenHi[1] && seenLo[2] <= seenHi[2]) {
         g = shapeGrid(seenLo, seenHi, count);
-        scanVertices<true, true>(g, l, h, unbounded);
+        if (usedCount == vertices.size())
+            scanVertices<true, true>(g, l, h, unbounded);
+        else
+            scanVertices<false, true>(g, l, h, unbounded);
         ready = true;
         for (int a = 0; a < 3; ++a) ready = ready && l[a] == seenLo[a] && h[a] == seenHi[a];
     }

@@ -688,6 +688,18 @@ INSTANTIATE_TEST_SUITE_P(
                          for (int i = 0; i + 2 < 900; i += 2)
                              m.createTriPoly(1000 - 7 * i, 1000 - 7 * (i + 1), 1000 - 7 * (i + 2), kAuto);
                      }},
+        // Vertices that no triangle uses, inside the bounds of those used.
+        PartitionRow{"UnusedInside",
+                     [](hpsTriPolyMesh& m) {
+                         for (int i = 0; i < 50; ++i) m.createVertex(hpsPoint(0.5 + i % 7, 0.25 * i, 0), kAuto);
+                         const int base = m.getNumVertices();
+                         for (int j = 0; j < 40; ++j)
+                             for (int i = 0; i < 40; ++i) m.createVertex(hpsPoint(i, j, 0.1 * ((i * j) % 5)), kAuto);
+                         for (int j = 0; j + 1 < 40; j += 2)
+                             for (int i = 0; i + 1 < 40; ++i)
+                                 m.createTriPoly(base + j * 40 + i, base + j * 40 + i + 1, base + (j + 1) * 40 + i, kAuto);
+                         m.createTriPoly(base, base + 39, base + 1599, kAuto);
+                     }},
         // Vertices moved after their triangles were made (the coordinates
         // are public): the bounds and the grid follow where they are now.
         PartitionRow{"MovedVertices",
