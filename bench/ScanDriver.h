@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "reader/EventSink.h"
 #include "reader/InputSource.h"
 #include "scanner/ElementRun.h"
 #include "scanner/Scanner.h"
@@ -95,6 +96,10 @@ inline std::size_t scanFileTokens(const std::string& path) {
     if (!f) return 0;
     std::size_t tokens = 0;
     {
+        // The scanner itself sends DEF and USE to the current builder; the
+        // builder of an earlier read still refers to that read's scene, which
+        // its caller may have deleted since.  A scan alone feeds no builder.
+        installCurrentBuilder(nullptr);
         InputSource input(f);
         setScannerInput(&input);
         resetScanner();
