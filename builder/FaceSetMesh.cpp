@@ -229,7 +229,7 @@ std::size_t SceneBuilder::fieldValueRun(const ElementRun& run) {
 std::size_t SceneBuilder::collectPointRun(GrowingArray<hpsPoint>& list, const ElementRun& run) {
     for (std::size_t i = 0; i < run.count; ++i) {
         hpsPoint p;
-                if (toVec3Wide(&p, run.text[i], run.limit) != 0) return i;
+        if (toVec3Wide(&p, run.text[i], run.limit) != 0) return i;
         list.push_back(p);
     }
     return run.count;

@@ -25,8 +25,8 @@ struct ElementRun {
     // not terminated: it ends where its number (or group) ends, at a blank,
     // a newline or a "]", which is where the conversions stop too.
     const char* text[kCapacity];
-    // TC_MFInt32: each element's value (only decimal elements that fit an
-    // int, which "%d" reads without fail, make runs).
+    // TC_MFInt32: each element's value (only decimal integers of up to seven
+    // digits make runs: "%d" reads them without fail).
     int value[kCapacity];
     // Line on which each element begins.
     int line[kCapacity];

@@ -39,17 +39,5 @@ inline std::uint32_t digitsValue(std::uint64_t w, int n) {
     return static_cast<std::uint32_t>(w * 10000 + (w >> 32));
 }
 
-// The end of the run of digits at `p`, given that the characters up to
-// `limit` may be read.
-inline const char* skipDigits(const char* p, const char* limit) {
-    while (limit - p >= 8) {
-        const int n = leadingDigits(load8(p));
-        p += n;
-        if (n < 8) return p;
-    }
-    while (static_cast<unsigned>(*p - '0') < 10u) ++p;
-    return p;
-}
-
 } // namespace wide
 } // namespace hpsvrml
