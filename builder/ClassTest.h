@@ -26,11 +26,17 @@ inline bool passesShapeClassTest(const hpsNode* node, int& classTypeId) {
     return passesShapeAncestorTest(id);
 }
 
-// The builder creates no node whose class is one of the ancestors alone, so
-// a node that passes is of class X; the cast still checks, so that a node of
-// some other host class never gets reinterpreted.
+// A node whose exact class is X (its id is X's) is cast directly.  The
+// builder creates no node whose class is one of the ancestors alone, so any
+// other node that passes is unexpected, and there the cast checks, so that a
+// node of some other host class never gets reinterpreted.  (A checked cast
+// down this hierarchy across the library boundary compares type names level
+// by level: it cost more than the rest of applying a shape's field.)
 template <class X>
 X* asShape(hpsTransform* node, int& classTypeId) {
+    if (!node) return nullptr;
+    hpsAssignUniqueId(classTypeId);
+    if (node->getTypeId() == classTypeId) return static_cast<X*>(node);
     return passesShapeClassTest(node, classTypeId) ? dynamic_cast<X*>(node) : nullptr;
 }
 
