@@ -188,35 +188,15 @@ namespace {
 
 // scanDouble for text that may be read eight characters at a time up to
 // `limit`: the plain decimals of mesh files ("-0.125", "12.5", "3") have
-// their digits found and converted without a loop, then go through the same
-// exact division as in scanDouble; anything else goes to scanDouble itself.
+// their digits found and converted without a loop (wide::shortDecimal, the
+// same exact division as in scanDouble); anything else goes to scanDouble
+// itself.
 const char* scanShortDecimal(const char* p, const char* limit, double* out) {
     const char* const start = p;
     p = skipSpace(p);
-    const bool negative = *p == '-';
-    p += (*p == '+') | negative;
-    if (limit - p < 17) return scanDouble(start, out);
-    const std::uint64_t whole = wide::load8(p);
-    const int wholeDigits = wide::leadingDigits(whole);
-    const char* q = p + wholeDigits;
-    std::uint64_t fraction = 0;
-    int fractionDigits = 0;
-    if (*q == '.') {
-        fraction = wide::load8(q + 1);
-        fractionDigits = wide::leadingDigits(fraction);
-        q += 1 + fractionDigits;
-    }
-    // Long runs, exponents, "0x", "inf", "nan", a point alone: the general way.
-    const bool plain = wholeDigits < 8 && fractionDigits < 8 && wholeDigits + fractionDigits > 0 &&
-                       (*q | 0x20) != 'e' && (*q | 0x20) != 'x';
-    if (!plain) return scanDouble(start, out);
-    std::uint64_t mantissa = wholeDigits ? wide::digitsValue(whole, wholeDigits) : 0;
-    static constexpr std::uint32_t kScale[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-    if (fractionDigits) mantissa = mantissa * kScale[fractionDigits] + wide::digitsValue(fraction, fractionDigits);
-    const double m = static_cast<double>(mantissa); // at most 14 digits: exact
-    const double magnitude = fractionDigits ? m / kPowersOfTen[fractionDigits] : m;
-    *out = negative ? -magnitude : magnitude;
-    return q;
+    if (limit - p < wide::kShortDecimalReach) return scanDouble(start, out);
+    const char* const end = wide::shortDecimal(p, out);
+    return end ? end : scanDouble(start, out);
 }
 
 } // namespace

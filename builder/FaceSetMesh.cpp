@@ -229,7 +229,8 @@ std::size_t SceneBuilder::fieldValueRun(const ElementRun& run) {
 std::size_t SceneBuilder::collectPointRun(GrowingArray<hpsPoint>& list, const ElementRun& run) {
     for (std::size_t i = 0; i < run.count; ++i) {
         hpsPoint p;
-        if (toVec3Wide(&p, run.text[i], run.limit) != 0) return i;
+        if (run.hasPoint[i]) p = hpsPoint(run.point[i][0], run.point[i][1], run.point[i][2]);
+        else if (toVec3Wide(&p, run.text[i], run.limit) != 0) return i;
         list.push_back(p);
     }
     return run.count;

@@ -28,6 +28,12 @@ struct ElementRun {
     // TC_MFInt32: each element's value (only decimal integers of up to seven
     // digits make runs: "%d" reads them without fail).
     int value[kCapacity];
+    // TC_MFVec3f: whether the element is written the way mesh exporters
+    // write points (plain decimals, blanks between them), and then its three
+    // values as the point conversion reads them; other elements are
+    // converted from their text.
+    bool hasPoint[kCapacity];
+    double point[kCapacity][3];
     // Line on which each element begins.
     int line[kCapacity];
     // One past the last character of the buffer that may be read: the texts

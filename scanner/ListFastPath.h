@@ -305,6 +305,37 @@ inline bool matchListElement(const char* p, ListMatch& m, const char* limit = nu
     return true;
 }
 
+// matchListElement<Vec3> for the layout of mesh exporters, "x y z" with
+// plain decimals (wide::shortDecimal) and blanks or tabs between them, which
+// also gives the three values as the point conversion reads them.  False
+// when the element is anything else, a "]" included; then the general
+// matcher decides, with nothing consumed.  Characters up to `limit` may be
+// read.
+inline bool matchPlainVec3(const char* p, const char* limit, ListMatch& m, double value[3]) {
+    int gapNewlines = 0;
+    const char* const start = fastlist::leadingGap(p, gapNewlines);
+    const char* q = start;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (*q != ' ' && *q != '\t') return false;
+            while (*++q == ' ' || *q == '\t') {
+            }
+        }
+        if (limit - q < wide::kShortDecimalReach) return false;
+        q = wide::shortDecimal(q, &value[i]);
+        if (!q) return false;
+    }
+    // After the group: as in matchListElement (a digit cannot follow, or the
+    // last number would have been longer).
+    if (*q == '\0') return false;
+    m.start = start;
+    m.end = q;
+    m.gapNewlines = gapNewlines;
+    m.tokenNewlines = 0;
+    m.code = tok::TC_Vec3f;
+    return true;
+}
+
 // The same with the kind chosen at run time (tests).
 inline bool matchListElement(ListKind kind, const char* p, ListMatch& m) {
     switch (kind) {

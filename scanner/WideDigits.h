@@ -8,6 +8,7 @@
 // scanner's buffer, up to its end-of-buffer NULs).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -37,6 +38,46 @@ inline std::uint32_t digitsValue(std::uint64_t w, int n) {
     w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFu;
     w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFu;
     return static_cast<std::uint32_t>(w * 10000 + (w >> 32));
+}
+
+// Characters that shortDecimal may read from its position: a sign, eight
+// characters of the whole part, the point and eight of the fraction.
+constexpr std::ptrdiff_t kShortDecimalReach = 18;
+
+// The plain decimal at p, the way the exporters of meshes write their
+// coordinates: [+-]? D* ("." D+)? with one to seven digits D on either side
+// of the point and at least one digit in all.  Its value, correctly rounded:
+// the digits make an integer of at most 14 digits, an exact double, and one
+// division by an exact power of ten rounds once, which is what a full
+// decimal conversion gives.  Returns one past the number, or null for
+// anything else (longer digit runs, "1." with no fraction digit, an exponent,
+// "0x", "inf", no number at all), which the callers convert or match the
+// general way.  At least kShortDecimalReach characters from p must be
+// readable.
+inline const char* shortDecimal(const char* p, double* out) {
+    static constexpr std::uint32_t kScale[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    static constexpr double kTens[8] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+    const bool negative = *p == '-';
+    p += (*p == '+') | negative;
+    const std::uint64_t whole = load8(p);
+    const int wholeDigits = leadingDigits(whole);
+    const char* q = p + wholeDigits;
+    std::uint64_t fraction = 0;
+    int fractionDigits = 0;
+    if (*q == '.') {
+        fraction = load8(q + 1);
+        fractionDigits = leadingDigits(fraction);
+        if (fractionDigits == 0) return nullptr;
+        q += 1 + fractionDigits;
+    }
+    if (wholeDigits == 8 || fractionDigits == 8 || wholeDigits + fractionDigits == 0) return nullptr;
+    if ((*q | 0x20) == 'e' || (*q | 0x20) == 'x') return nullptr;
+    std::uint64_t mantissa = wholeDigits ? digitsValue(whole, wholeDigits) : 0;
+    if (fractionDigits) mantissa = mantissa * kScale[fractionDigits] + digitsValue(fraction, fractionDigits);
+    const double m = static_cast<double>(mantissa);
+    const double magnitude = fractionDigits ? m / kTens[fractionDigits] : m;
+    *out = negative ? -magnitude : magnitude;
+    return q;
 }
 
 } // namespace wide

@@ -6,6 +6,8 @@
 // several sizes), generated meshes with their usual variations, and every
 // file of the shared corpus.
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <random>
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "GenVrml.h"
 #include "ScanTrace.h"
+#include "builder/Conversions.h"
 #include "scanner/ListFastPath.h"
 #include "scanner/TokenCode.h"
 
@@ -249,4 +252,63 @@ TEST(WideInteger, AgreesWithTheByteWiseReader) {
     const char tail[] = "12";
     int v = 0;
     EXPECT_EQ(hpsvrml::fastlist::shortInteger(tail, tail + sizeof tail, v), nullptr);
+}
+
+// The point matcher of the element runs, which converts as it matches,
+// against the general element matcher and the point conversion, on random
+// texts over the characters that decide a group's end and a decimal's value,
+// and on the "x y z," lines of mesh files.  Wherever it answers it must match
+// the same token with the same lines and give the values toVec3 reads from
+// that token's text, to the bit; it may decline, never differ.
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(PlainVec3, AgreesWithTheGeneralMatcherAndThePointConversion) {
+    static const char* const kPieces[] = {"0", "5", "12", "9999999", "12345678", "-", "+", ".",
+                                          "e", "x", " ", "  ", "\t", ",", "\n", "#c\n", "]", "\r"};
+    constexpr std::size_t kCount = sizeof kPieces / sizeof kPieces[0];
+    static const double kScales[] = {1e-3, 1, 100, 1e4}; // 1e-3: fractions too long to answer
+    std::mt19937 rng(12);
+    std::vector<std::string> texts = {"0.1 2.5 -3,\n", "-0 +0.0 .5 ]", "1 2 3e1", "1. 2 3",
+                                      "1,2,3", "1 2\n3", "1 2 3", "12345678 1 1 ", "1\t 2\t3]"};
+    for (int i = 0; i < 150000; ++i) {
+        std::string t;
+        if (i % 3 == 0) {
+            for (int k = 0; k < 3; ++k) { // a mesh file's point line
+                char number[32];
+                std::snprintf(number, sizeof number, k < 2 ? "%.*g " : "%.*g,\n", 6 - static_cast<int>(rng() % 2),
+                              (static_cast<double>(rng()) / 4294967296.0 - 0.5) * kScales[rng() % 4]);
+                t += number;
+            }
+        } else {
+            for (int k = 0, n = 1 + static_cast<int>(rng() % 12); k < n; ++k) t += kPieces[rng() % kCount];
+        }
+        texts.push_back(t);
+    }
+    std::size_t answered = 0;
+    for (const std::string& t : texts) {
+        const std::string buffer = t + std::string(32, '\0'); // the limit is far enough
+        const char* const limit = buffer.c_str() + buffer.size();
+        hpsvrml::ListMatch fast, general;
+        double value[3];
+        if (!hpsvrml::matchPlainVec3(buffer.c_str(), limit, fast, value)) continue;
+        ++answered;
+        ASSERT_TRUE(hpsvrml::matchListElement<hpsvrml::ListKind::Vec3>(buffer.c_str(), general, limit))
+            << '"' << t << '"';
+        ASSERT_EQ(fast.start, general.start) << '"' << t << '"';
+        ASSERT_EQ(fast.end, general.end) << '"' << t << '"';
+        ASSERT_EQ(fast.gapNewlines, general.gapNewlines) << '"' << t << '"';
+        ASSERT_EQ(fast.tokenNewlines, general.tokenNewlines) << '"' << t << '"';
+        ASSERT_EQ(fast.code, general.code) << '"' << t << '"';
+        const std::string token(fast.start, fast.end);
+        hpsPoint p;
+        ASSERT_EQ(hpsvrml::toVec3(&p, token.c_str()), 0) << '"' << token << '"';
+        EXPECT_TRUE(sameBits(value[0], p.x) && sameBits(value[1], p.y) && sameBits(value[2], p.z))
+            << '"' << token << '"';
+    }
+    EXPECT_GT(answered, 15000u);
+    // Too near the limit to read a whole decimal: declined.
+    const char tail[] = "1 2 3,";
+    hpsvrml::ListMatch m;
+    double value[3];
+    EXPECT_FALSE(hpsvrml::matchPlainVec3(tail, tail + sizeof tail, m, value));
 }
