@@ -21,6 +21,7 @@
 // any depth are handled without deep recursion on the C++ stack.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -162,7 +163,8 @@ public:
     hpsPoint getPosition() const;
     // (s, s, s) for the uniform scale s.
     hpsPoint getScaleFactor() const;
-    // The composed matrix M.
+    // The composed matrix M, made on the first request (which allocates it:
+    // std::bad_alloc should memory run out) and kept current from then on.
     const hpsTransformMatrix& getTransformMatrix() const;
     // Angles about X, Y, Z of the rotation (see hpsTransformMatrix).  Exactly
     // 0.0 about the axes that a single-axis rotation does not turn; the
@@ -175,18 +177,21 @@ public:
     const hpsTransformMatrix& getCumulativeTransform() const;
 
 private:
-    void updateMatrix();
+    // The composed matrix and the world transform, made on the first
+    // request for either: most nodes of a scene that is read and written
+    // never need them, so a node carries only its parts and a pointer.
+    struct Matrices;
+    // Called by every setter: keeps the composed matrix current once it
+    // exists, and marks the world transforms stale.
+    void partsChanged();
+    Matrices& matrices() const;
 
     hpsPoint center_;
     hpsVector axis_{0.0, 0.0, 1.0};
     double angle_ = 0.0;
     double scale_ = 1.0;
     hpsPoint translation_;
-    hpsTransformMatrix matrix_;
-    mutable hpsTransformMatrix cumulative_;
-    // Generation of the transform graph for which cumulative_ holds; any
-    // change to a transform or to the tree moves the generation on.
-    mutable std::uint64_t cumulativeStamp_ = 0;
+    mutable std::atomic<Matrices*> matrices_{nullptr};
 };
 
 class HPS_HOST_API hpsSeparator : public hpsTransform {

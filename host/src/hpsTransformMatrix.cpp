@@ -133,21 +133,58 @@ void hpsTransformMatrix::getRotationAngles(hpsPoint& angles) const {
 
 // ---------------------------------------------------------------------------
 // hpsTransform
+//
+// A node keeps only the parts of its transformation.  The composed matrix is
+// made the first time anyone asks for it (or for the world transform); from
+// then on every setter keeps it current, as an application that reads
+// matrices once tends to read them again.  A scene that is only read and
+// written never makes one: the writer needs the position and the rotation
+// angles, which come straight from the parts.
+
+struct hpsTransform::Matrices {
+    hpsTransformMatrix matrix;
+    hpsTransformMatrix cumulative;
+    // Generation of the transform graph for which `cumulative` holds; any
+    // change to a transform or to the tree moves the generation on.
+    std::uint64_t cumulativeStamp = 0;
+};
+
+namespace {
+
+// M p = T + C + R S (p - C): the linear part is R * s, the translation
+// t + c - R s c.  The one place that composes, so that a matrix made early,
+// late or again holds the same bits.
+void compose(const hpsPoint& center, const hpsVector& axis, double angle, double scale,
+             const hpsPoint& translation, hpsTransformMatrix& out) {
+    const hpsTransformMatrix r = hpsTransformMatrix::rotation(axis, angle);
+    out = hpsTransformMatrix();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) out.m[i][j] = r.m[i][j] * scale;
+    const double c[3] = {center.x, center.y, center.z};
+    const double t[3] = {translation.x, translation.y, translation.z};
+    for (int i = 0; i < 3; ++i) {
+        double lc = 0.0;
+        for (int j = 0; j < 3; ++j) lc += out.m[i][j] * c[j];
+        out.m[i][3] = t[i] + c[i] - lc;
+    }
+}
+
+} // namespace
 
 int hpsTransform::hpsTransformClassTypeId = 0;
 
 hpsTransform::hpsTransform() = default;
 
+// The copy makes its own matrices when asked; they come out the same.
 hpsTransform::hpsTransform(const hpsTransform& other)
     : hpsNode(other),
       center_(other.center_),
       axis_(other.axis_),
       angle_(other.angle_),
       scale_(other.scale_),
-      translation_(other.translation_),
-      matrix_(other.matrix_) {}
+      translation_(other.translation_) {}
 
-hpsTransform::~hpsTransform() = default;
+hpsTransform::~hpsTransform() { delete matrices_.load(std::memory_order_acquire); }
 
 int hpsTransform::getTypeId() const {
     hpsAssignUniqueId(hpsTransformClassTypeId);
@@ -158,7 +195,7 @@ hpsNode* hpsTransform::Clone() const { return new hpsTransform(*this); }
 
 void hpsTransform::setCenter(const hpsPoint& center) {
     center_ = center;
-    updateMatrix();
+    partsChanged();
 }
 
 void hpsTransform::setRotate(const hpsVector& axis, double angle) {
@@ -170,17 +207,17 @@ void hpsTransform::setRotate(const hpsVector& axis, double angle) {
         axis_ = hpsVector(0.0, 0.0, 1.0);
         angle_ = 0.0;
     }
-    updateMatrix();
+    partsChanged();
 }
 
 void hpsTransform::setScale(double scale) {
     scale_ = scale;
-    updateMatrix();
+    partsChanged();
 }
 
 void hpsTransform::setPosition(const hpsPoint& translation) {
     translation_ = translation;
-    updateMatrix();
+    partsChanged();
 }
 
 void hpsTransform::invalidateCumTransf() { hpsvrml::host::advanceTransformGeneration(); }
@@ -190,11 +227,21 @@ void hpsTransform::getRotate(hpsVector& axis, double& angle) const {
     angle = angle_;
 }
 
-hpsPoint hpsTransform::getPosition() const { return matrix_.getTranslation(); }
+hpsPoint hpsTransform::getPosition() const {
+    if (const Matrices* m = matrices_.load(std::memory_order_acquire)) return m->matrix.getTranslation();
+    // Without a center the rotated center is a sum of zeros, +0 whenever the
+    // scaled rotation is finite, and t + c - (+0) is t + c to the last bit;
+    // that skips the sine and cosine for the usual Transform.
+    if (center_.x == 0.0 && center_.y == 0.0 && center_.z == 0.0 && std::isfinite(scale_))
+        return hpsPoint(translation_.x + center_.x, translation_.y + center_.y, translation_.z + center_.z);
+    hpsTransformMatrix composed;
+    compose(center_, axis_, angle_, scale_, translation_, composed);
+    return composed.getTranslation();
+}
 
 hpsPoint hpsTransform::getScaleFactor() const { return hpsPoint(scale_, scale_, scale_); }
 
-const hpsTransformMatrix& hpsTransform::getTransformMatrix() const { return matrix_; }
+const hpsTransformMatrix& hpsTransform::getTransformMatrix() const { return matrices().matrix; }
 
 void hpsTransform::getRotationAngles(hpsPoint& angles) const {
     angles = hpsPoint();
@@ -214,38 +261,46 @@ void hpsTransform::getRotationAngles(hpsPoint& angles) const {
 
 const hpsTransformMatrix& hpsTransform::getCumulativeTransform() const {
     const std::uint64_t now = hpsvrml::host::transformGeneration();
-    if (cumulativeStamp_ == now) return cumulative_;
+    Matrices& own = matrices();
+    if (own.cumulativeStamp == now) return own.cumulative;
     // Walk up to the nearest ancestor whose cache is current (or the top),
     // then compose back down, refreshing each cache on the way.
-    std::vector<const hpsTransform*> stale;
-    const hpsTransform* node = this;
-    while (node && node->cumulativeStamp_ != now) {
-        stale.push_back(node);
-        node = node->getParent();
+    std::vector<Matrices*> stale{&own};
+    const hpsTransform* node = getParent();
+    const Matrices* current = nullptr;
+    for (; node; node = node->getParent()) {
+        Matrices& m = node->matrices();
+        if (m.cumulativeStamp == now) {
+            current = &m;
+            break;
+        }
+        stale.push_back(&m);
     }
-    hpsTransformMatrix world = node ? node->cumulative_ : hpsTransformMatrix();
+    hpsTransformMatrix world = current ? current->cumulative : hpsTransformMatrix();
     for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
-        world = world * (*it)->matrix_;
-        (*it)->cumulative_ = world;
-        (*it)->cumulativeStamp_ = now;
+        world = world * (*it)->matrix;
+        (*it)->cumulative = world;
+        (*it)->cumulativeStamp = now;
     }
-    return cumulative_;
+    return own.cumulative;
 }
 
-void hpsTransform::updateMatrix() {
-    // M p = T + C + R S (p - C): the linear part is R * s, the translation
-    // t + c - R s c.
-    const hpsTransformMatrix r = hpsTransformMatrix::rotation(axis_, angle_);
-    hpsTransformMatrix out;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out.m[i][j] = r.m[i][j] * scale_;
-    const double c[3] = {center_.x, center_.y, center_.z};
-    const double t[3] = {translation_.x, translation_.y, translation_.z};
-    for (int i = 0; i < 3; ++i) {
-        double lc = 0.0;
-        for (int j = 0; j < 3; ++j) lc += out.m[i][j] * c[j];
-        out.m[i][3] = t[i] + c[i] - lc;
-    }
-    matrix_ = out;
+hpsTransform::Matrices& hpsTransform::matrices() const {
+    Matrices* m = matrices_.load(std::memory_order_acquire);
+    if (m) return *m;
+    // Readers of a const node may meet here from several threads: each
+    // makes a complete copy, and the first one published is kept.
+    auto* made = new Matrices;
+    compose(center_, axis_, angle_, scale_, translation_, made->matrix);
+    if (matrices_.compare_exchange_strong(m, made, std::memory_order_acq_rel, std::memory_order_acquire))
+        return *made;
+    delete made;
+    return *m;
+}
+
+void hpsTransform::partsChanged() {
+    // Setters need the node to themselves, so no reader can be looking.
+    if (Matrices* m = matrices_.load(std::memory_order_relaxed))
+        compose(center_, axis_, angle_, scale_, translation_, m->matrix);
     hpsvrml::host::advanceTransformGeneration();
 }

@@ -7,8 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -295,6 +298,126 @@ TEST(CumulativeTransform, DetachedNodeUsesItsOwnMatrix) {
     hpsCube cube;
     cube.setPosition(hpsPoint(1, 2, 3));
     EXPECT_EQ(cube.getCumulativeTransform().transformPoint(hpsPoint()), hpsPoint(1, 2, 3));
+}
+
+// ---------------------------------------------------------------------------
+// The composed matrix is made on demand: whichever way a node comes to hold
+// it (asked before or after the setters, copied, or never, for the
+// position), the bits are the same.
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expectSameBits(const hpsPoint& got, const hpsPoint& want) {
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(sameBits(got[i], want[i])) << "component " << i << ": " << got[i] << " vs " << want[i];
+}
+
+void expectSameBits(const hpsTransformMatrix& got, const hpsTransformMatrix& want) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_TRUE(sameBits(got.m[r][c], want.m[r][c])) << r << ',' << c << ": " << got.m[r][c] << " vs " << want.m[r][c];
+}
+
+void setParts(hpsTransform& t, const TransformRow& r) {
+    t.setCenter(r.center);
+    t.setRotate(r.axis, r.angle);
+    t.setScale(r.scale);
+    t.setPosition(r.translation);
+}
+
+class MatrixOnDemandTest : public ::testing::TestWithParam<TransformRow> {};
+
+TEST_P(MatrixOnDemandTest, EveryPathGivesTheSameBits) {
+    const TransformRow& r = GetParam();
+    // The reference: parts first, then the matrix.
+    hpsTransform late;
+    setParts(late, r);
+    const hpsTransformMatrix want = late.getTransformMatrix();
+
+    // The position alone, no matrix ever made.
+    hpsTransform positionOnly;
+    setParts(positionOnly, r);
+    expectSameBits(positionOnly.getPosition(), want.getTranslation());
+    expectSameBits(late.getPosition(), want.getTranslation());
+
+    // The matrix read first and kept current by each setter.
+    hpsTransform early;
+    (void)early.getTransformMatrix();
+    setParts(early, r);
+    expectSameBits(early.getTransformMatrix(), want);
+    expectSameBits(early.getPosition(), want.getTranslation());
+
+    // Copies, of a node with and without a matrix, and through a const node.
+    for (const hpsTransform* from : {&early, &positionOnly}) {
+        std::unique_ptr<hpsNode> clone(from->Clone());
+        const hpsTransform& copy = *clone->AsTransform();
+        expectSameBits(copy.getPosition(), want.getTranslation());
+        expectSameBits(copy.getTransformMatrix(), want);
+        const hpsTransform constructed(*from);
+        expectSameBits(constructed.getTransformMatrix(), want);
+    }
+    // The world transform of a detached node: its matrix after the identity.
+    hpsTransform world;
+    setParts(world, r);
+    expectSameBits(world.getCumulativeTransform(), hpsTransformMatrix() * want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, MatrixOnDemandTest,
+    ::testing::Values(
+        TransformRow{"Identity", {}, {0, 0, 1}, 0, 1, {}},
+        TransformRow{"RotateAndTranslate", {}, {0, 1, 0}, 2.99455, 1, {2.5, 0, -0.0}},
+        TransformRow{"NegativeZeros", {-0.0, 0, -0.0}, {1, 0, 0}, 0.5, 1, {-0.0, -0.0, 3}},
+        TransformRow{"Everything", {1, -2, 0.5}, {1, 2, 3}, 0.7, 2.5, {-3, 4, 10}},
+        TransformRow{"InfiniteScale", {}, {0, 0, 1}, 0.3, HUGE_VAL, {1, 2, 3}},
+        TransformRow{"NaNScale", {}, {0, 1, 0}, 0.0, std::nan(""), {1, 2, 3}},
+        TransformRow{"ZeroScaleWithCenter", {1, 1, 1}, {0, 0, 1}, 1.0, 0.0, {-1, 0, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MatrixOnDemand, SetterAfterAReadChangesTheMatrix) {
+    hpsTransform t;
+    t.setPosition(hpsPoint(1, 2, 3));
+    const hpsTransformMatrix& m = t.getTransformMatrix();
+    EXPECT_EQ(m.getTranslation(), hpsPoint(1, 2, 3));
+    t.setPosition(hpsPoint(4, 5, 6));
+    t.setScale(2);
+    EXPECT_EQ(t.getTransformMatrix().getTranslation(), hpsPoint(4, 5, 6));
+    EXPECT_EQ(t.getTransformMatrix().transformPoint(hpsPoint(1, 0, 0)), hpsPoint(6, 5, 6));
+    EXPECT_EQ(t.getPosition(), hpsPoint(4, 5, 6));
+    t.setCenter(hpsPoint(1, 0, 0));
+    // 4 + 1 - 2 * 1 about the center.
+    EXPECT_EQ(t.getPosition(), hpsPoint(3, 5, 6));
+    EXPECT_EQ(t.getTransformMatrix().getTranslation(), hpsPoint(3, 5, 6));
+}
+
+TEST(MatrixOnDemand, ConstReadersOnSeveralThreadsShareOneMatrix) {
+    for (int round = 0; round < 20; ++round) {
+        hpsTransform node;
+        node.setRotate(hpsVector(1, 2, 3), 0.1 * round);
+        node.setPosition(hpsPoint(round, 0, 0));
+        const hpsTransform& shared = node;
+        const hpsTransformMatrix* seen[8] = {};
+        std::vector<std::thread> readers;
+        for (auto& slot : seen) readers.emplace_back([&shared, &slot] { slot = &shared.getTransformMatrix(); });
+        for (auto& reader : readers) reader.join();
+        for (const auto* m : seen) EXPECT_EQ(m, &shared.getTransformMatrix());
+        hpsTransform reference;
+        reference.setRotate(hpsVector(1, 2, 3), 0.1 * round);
+        reference.setPosition(hpsPoint(round, 0, 0));
+        expectSameBits(*seen[0], reference.getTransformMatrix());
+    }
+}
+
+TEST(CumulativeTransform, AncestorChangedAfterItsMatrixWasMade) {
+    hpsSeparator root;
+    auto* child = new hpsCube;
+    root.addChild(child);
+    child->setPosition(hpsPoint(0, 0, 1));
+    EXPECT_EQ(child->getCumulativeTransform().getTranslation(), hpsPoint(0, 0, 1));
+    // The root's matrix exists now; changing it must reach the child.
+    root.setPosition(hpsPoint(5, 0, 0));
+    EXPECT_EQ(child->getCumulativeTransform().getTranslation(), hpsPoint(5, 0, 1));
+    root.setRotate(hpsVector(0, 0, 1), M_PI / 2);
+    expectNear(child->getCumulativeTransform().transformPoint(hpsPoint(1, 0, 0)), hpsPoint(5, 1, 1));
 }
 
 TEST(Transform, CloneCopiesTheTransformation) {
