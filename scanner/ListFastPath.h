@@ -194,6 +194,16 @@ inline const char* leadingGap(const char* p, int& newlines) {
     }
 }
 
+// leadingGap for the gap before a list element, where the two gaps that
+// separate the elements of mesh files, ", " and ",\n", are taken whole first.
+inline const char* elementGap(const char* p, int& newlines) {
+    if (p[0] == ',' && (p[1] == ' ' || p[1] == '\n') && !isGapChar(p[2]) && p[2] != '#') {
+        newlines += p[1] == '\n';
+        return p + 2;
+    }
+    return leadingGap(p, newlines);
+}
+
 // A number, or a group of two to four numbers, under NORMAL at p (not a gap
 // character): the longest match among the group, integer and number rules.
 // The groups are greedy chains, as in the lists; a lone number is an integer
@@ -264,7 +274,7 @@ inline bool matchListElement(const char* p, ListMatch& m, const char* limit = nu
                              : kind == ListKind::Vec3     ? tok::TC_Vec3f
                                                           : tok::TC_Rotation;
     int gapNewlines = 0;
-    const char* const start = leadingGap(p, gapNewlines);
+    const char* const start = elementGap(p, gapNewlines);
     const char* end;
     int inner = 0;
     if (*start == ']') {
@@ -313,7 +323,7 @@ inline bool matchListElement(const char* p, ListMatch& m, const char* limit = nu
 // read.
 inline bool matchPlainVec3(const char* p, const char* limit, ListMatch& m, double value[3]) {
     int gapNewlines = 0;
-    const char* const start = fastlist::leadingGap(p, gapNewlines);
+    const char* const start = fastlist::elementGap(p, gapNewlines);
     const char* q = start;
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
