@@ -211,7 +211,7 @@ public:
     bool removeChild(hpsTransform* child);
     // i-th child, or null when i is out of range.
     hpsTransform* getChild(int i) const;
-    int getNumChildren() const { return static_cast<int>(children_.size()); }
+    int getNumChildren() const { return static_cast<int>(childCount_); }
 
     // First node named `name` in this subtree, this separator included,
     // in depth-first pre-order; null when none (an empty name names none).
@@ -228,7 +228,21 @@ private:
     // Drops `child` from the list (it is being destroyed).
     void forgetChild(const hpsNode* child);
 
-    std::vector<hpsTransform*> children_;
+    // The list of children: the first one in place, as most separators of
+    // a file hold a single node; from the second on, an array on the heap.
+    hpsTransform* const* children() const { return childCapacity_ > 1 ? childArray_ : &onlyChild_; }
+    // Appends without any check; std::bad_alloc leaves the list unchanged.
+    void appendChild(hpsTransform* child);
+    void eraseChild(std::uint32_t index);
+    // Empties the list, giving back its array.
+    void clearChildren();
+
+    union {
+        hpsTransform* onlyChild_ = nullptr; // while childCapacity_ <= 1
+        hpsTransform** childArray_;
+    };
+    std::uint32_t childCount_ = 0;
+    std::uint32_t childCapacity_ = 0;
 };
 
 class HPS_HOST_API hpsBoundedHapticObj : public hpsTransform {

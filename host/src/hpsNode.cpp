@@ -1,14 +1,16 @@
 // Identity and structure of the scene graph: unique ids, the base node and the
 // separator that owns an ordered list of children.
 //
-// Scenes read from files can nest very deeply, so every walk over a subtree
-// (deletion, copying, search by name) keeps its own worklist on the heap
-// instead of recursing on the C++ stack.
+// Scenes read from files can nest very deeply, so no walk over a subtree
+// recurses on the C++ stack: copying and search by name keep a worklist on
+// the heap, and deletion follows the parent links back up.
 #include "hpsHAPTOS.h"
 
 #include "HostInternal.h"
 
 #include <atomic>
+#include <cstring>
+#include <new>
 #include <ostream>
 #include <typeinfo>
 #include <utility>
@@ -104,13 +106,12 @@ hpsSeparator::hpsSeparator(const hpsSeparator& other) : hpsTransform(other) {
             const hpsSeparator* from = pending.back().first;
             hpsSeparator* to = pending.back().second;
             pending.pop_back();
-            to->children_.reserve(from->children_.size());
-            for (hpsTransform* child : from->children_) {
+            for (std::uint32_t i = 0; i < from->childCount_; ++i) {
+                const hpsTransform* child = from->children()[i];
+                const bool plain = isPlainSeparator(child);
                 hpsTransform* copy = nullptr;
-                if (isPlainSeparator(child)) {
-                    auto* sep = new hpsSeparator(*static_cast<const hpsSeparator*>(child), ShallowCopy{});
-                    pending.emplace_back(static_cast<const hpsSeparator*>(child), sep);
-                    copy = sep;
+                if (plain) {
+                    copy = new hpsSeparator(*static_cast<const hpsSeparator*>(child), ShallowCopy{});
                 } else {
                     hpsNode* node = child->Clone();
                     copy = node ? node->AsTransform() : nullptr;
@@ -119,8 +120,16 @@ hpsSeparator::hpsSeparator(const hpsSeparator& other) : hpsTransform(other) {
                         continue;
                     }
                 }
+                // Owned by its new parent before anything else can fail.
+                try {
+                    to->appendChild(copy);
+                } catch (...) {
+                    delete copy;
+                    throw;
+                }
                 copy->parent_ = to;
-                to->children_.push_back(copy);
+                if (plain)
+                    pending.emplace_back(static_cast<const hpsSeparator*>(child), static_cast<hpsSeparator*>(copy));
             }
         }
     } catch (...) {
@@ -133,27 +142,78 @@ hpsSeparator::hpsSeparator(const hpsSeparator& other) : hpsTransform(other) {
 hpsSeparator::~hpsSeparator() { deleteSubtree(); }
 
 void hpsSeparator::deleteSubtree() {
-    std::vector<hpsTransform*> pending;
-    pending.swap(children_);
-    while (!pending.empty()) {
-        hpsTransform* node = pending.back();
-        pending.pop_back();
-        node->parent_ = nullptr;
-        if (hpsSeparator* sep = asSeparator(node)) {
-            // Take the grandchildren over so that deleting `sep` does not
-            // recurse; they are deleted from this loop instead.
-            pending.insert(pending.end(), sep->children_.begin(), sep->children_.end());
-            sep->children_.clear();
+    if (childCount_ == 0) {
+        clearChildren();
+        return;
+    }
+    // Depth first through the tree's own links, so that deleting a scene
+    // needs no memory: go down to the last child while it is a separator
+    // with children, delete leaves and emptied separators on the way back.
+    // Each node is detached before it is deleted, so its destructor finds
+    // neither a parent nor (for a separator) children.
+    hpsSeparator* at = this;
+    for (;;) {
+        if (at->childCount_ > 0) {
+            hpsTransform* last = at->children()[at->childCount_ - 1];
+            hpsSeparator* sep = asSeparator(last);
+            if (sep && sep->childCount_ > 0) {
+                at = sep;
+                continue;
+            }
+            --at->childCount_;
+            last->parent_ = nullptr;
+            delete last;
+            continue;
         }
-        delete node;
+        at->clearChildren();
+        if (at == this) break;
+        hpsSeparator* up = at->parent_;
+        --up->childCount_; // `at` is its last child
+        at->parent_ = nullptr;
+        delete at;
+        at = up;
     }
     hpsvrml::host::advanceTransformGeneration();
 }
 
+void hpsSeparator::appendChild(hpsTransform* child) {
+    if (childCount_ == 0 && childCapacity_ <= 1) {
+        onlyChild_ = child;
+        childCapacity_ = 1;
+        childCount_ = 1;
+        return;
+    }
+    if (childCount_ == childCapacity_) {
+        // getNumChildren() answers in an int.
+        constexpr std::uint32_t kMost = std::uint32_t(1) << 30;
+        if (childCapacity_ >= kMost) throw std::bad_alloc();
+        const std::uint32_t capacity = childCapacity_ <= 1 ? 4 : 2 * childCapacity_;
+        auto** array = static_cast<hpsTransform**>(::operator new(capacity * sizeof(hpsTransform*)));
+        std::memcpy(array, children(), childCount_ * sizeof(hpsTransform*));
+        if (childCapacity_ > 1) ::operator delete(childArray_);
+        childArray_ = array;
+        childCapacity_ = capacity;
+    }
+    childArray_[childCount_++] = child;
+}
+
+void hpsSeparator::eraseChild(std::uint32_t index) {
+    hpsTransform** list = childCapacity_ > 1 ? childArray_ : &onlyChild_;
+    std::memmove(list + index, list + index + 1, (childCount_ - index - 1) * sizeof(hpsTransform*));
+    list[--childCount_] = nullptr;
+}
+
+void hpsSeparator::clearChildren() {
+    if (childCapacity_ > 1) ::operator delete(childArray_);
+    onlyChild_ = nullptr;
+    childCount_ = 0;
+    childCapacity_ = 0;
+}
+
 void hpsSeparator::forgetChild(const hpsNode* child) {
-    for (std::size_t i = children_.size(); i-- > 0;) {
-        if (static_cast<const hpsNode*>(children_[i]) == child) {
-            children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::uint32_t i = childCount_; i-- > 0;) {
+        if (static_cast<const hpsNode*>(children()[i]) == child) {
+            eraseChild(i);
             break;
         }
     }
@@ -172,11 +232,11 @@ void hpsSeparator::addChild(hpsTransform* child) {
     // A parentless separator with children may be an ancestor of this one;
     // attaching it would close a cycle.  Fresh nodes skip the walk, so
     // building a deep tree from the top stays linear.
-    if (hpsSeparator* sep = asSeparator(child); sep && !sep->children_.empty()) {
+    if (hpsSeparator* sep = asSeparator(child); sep && sep->childCount_ > 0) {
         for (const hpsSeparator* up = getParent(); up; up = up->getParent())
             if (up == sep) return;
     }
-    children_.push_back(child);
+    appendChild(child);
     child->parent_ = this;
     hpsvrml::host::advanceTransformGeneration();
 }
@@ -185,9 +245,9 @@ bool hpsSeparator::removeChild(hpsTransform* child) {
     if (!child || child->parent_ != this) return false;
     // The builder takes trees apart from the last child down, so search
     // from the back.
-    for (std::size_t i = children_.size(); i-- > 0;) {
-        if (children_[i] == child) {
-            children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(i));
+    for (std::uint32_t i = childCount_; i-- > 0;) {
+        if (children()[i] == child) {
+            eraseChild(i);
             child->parent_ = nullptr;
             hpsvrml::host::advanceTransformGeneration();
             return true;
@@ -197,8 +257,8 @@ bool hpsSeparator::removeChild(hpsTransform* child) {
 }
 
 hpsTransform* hpsSeparator::getChild(int i) const {
-    if (i < 0 || static_cast<std::size_t>(i) >= children_.size()) return nullptr;
-    return children_[static_cast<std::size_t>(i)];
+    if (i < 0 || static_cast<std::uint32_t>(i) >= childCount_) return nullptr;
+    return children()[i];
 }
 
 hpsNode* hpsSeparator::getByName(const hpsNodeName& name) {
@@ -211,7 +271,7 @@ hpsNode* hpsSeparator::getByName(const hpsNodeName& name) {
         if (node->getName() == name) return node;
         if (hpsSeparator* sep = asSeparator(node)) {
             // Reverse order on the stack gives pre-order, first child first.
-            pending.insert(pending.end(), sep->children_.rbegin(), sep->children_.rend());
+            for (std::uint32_t i = sep->childCount_; i-- > 0;) pending.push_back(sep->children()[i]);
         }
     }
     return nullptr;

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -207,6 +208,72 @@ TEST(Separator, DeletingAnAttachedNodeDetachesIt) {
     delete a;
     ASSERT_EQ(root.getNumChildren(), 1);
     EXPECT_EQ(root.getChild(0), b);
+}
+
+// The list keeps its first child in place and the rest on the heap: order,
+// removal and deletion must hold across that boundary and its growth.
+TEST(Separator, ChildListKeepsOrderThroughGrowthAndRemoval) {
+    for (int count : {1, 2, 4, 5, 9, 17}) {
+        for (int removed : {0, count / 2, count - 1}) {
+            SCOPED_TRACE(testing::Message() << count << " children, removing #" << removed);
+            int deleted = 0;
+            auto* root = new hpsSeparator;
+            std::vector<hpsTransform*> kids;
+            for (int i = 0; i < count; ++i) {
+                kids.push_back(new CountedSphere(&deleted));
+                root->addChild(kids.back());
+            }
+            ASSERT_TRUE(root->removeChild(kids[removed]));
+            hpsTransform* out = kids[removed];
+            kids.erase(kids.begin() + removed);
+            ASSERT_EQ(root->getNumChildren(), count - 1);
+            for (int i = 0; i < count - 1; ++i) EXPECT_EQ(root->getChild(i), kids[i]) << i;
+            // Attached again, it goes last.
+            root->addChild(out);
+            kids.push_back(out);
+            ASSERT_EQ(root->getNumChildren(), count);
+            for (int i = 0; i < count; ++i) EXPECT_EQ(root->getChild(i), kids[i]) << i;
+            EXPECT_EQ(root->getChild(count), nullptr);
+            // A child deleted on its own leaves the list too.
+            delete kids.front();
+            EXPECT_EQ(deleted, 1);
+            EXPECT_EQ(root->getNumChildren(), count - 1);
+            if (count > 1) {
+                EXPECT_EQ(root->getChild(0), kids[1]);
+            }
+            delete root;
+            EXPECT_EQ(deleted, count);
+        }
+    }
+}
+
+// A separator class of the application's, with children, in the middle of
+// a tree: its own destructor runs once, after its children are gone.
+TEST(Separator, DerivedSeparatorInATreeIsDeletedWithItsChildren) {
+    struct CountedSeparator : hpsSeparator {
+        CountedSeparator(int* counter, int* childrenLeft) : counter_(counter), childrenLeft_(childrenLeft) {}
+        ~CountedSeparator() override {
+            ++*counter_;
+            *childrenLeft_ = getNumChildren();
+        }
+        int* counter_;
+        int* childrenLeft_;
+    };
+    int spheres = 0, separators = 0, left = -1;
+    auto* root = new hpsSeparator;
+    auto* middle = new CountedSeparator(&separators, &left);
+    root->addChild(new CountedSphere(&spheres));
+    root->addChild(middle);
+    root->addChild(new CountedSphere(&spheres));
+    auto* below = new hpsSeparator;
+    middle->addChild(below);
+    middle->addChild(new CountedSphere(&spheres));
+    below->addChild(new CountedSphere(&spheres));
+    below->addChild(new hpsSeparator);
+    delete root;
+    EXPECT_EQ(spheres, 4);
+    EXPECT_EQ(separators, 1);
+    EXPECT_EQ(left, 0);
 }
 
 // ---------------------------------------------------------------------------
