@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,23 @@ public:
 
     // The separator this node is attached to, or null.
     hpsSeparator* getParent() const { return parent_; }
+
+    // Nodes up to 256 bytes, every class here and most derived ones, are
+    // carved from large pooled blocks: a scene of many small nodes costs no
+    // call to malloc per node, and its memory comes largely in huge pages.
+    // Larger and over-aligned classes go to the heap.  A node made by a
+    // new-expression is deleted with delete, as usual.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void* operator new(std::size_t size, std::align_val_t alignment);
+    static void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept;
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
+    static void operator delete(void* p, std::size_t size) noexcept;
+    static void operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept;
+    // Called only when a constructor fails after a nothrow allocation.
+    static void operator delete(void* p, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, std::align_val_t alignment, const std::nothrow_t&) noexcept;
+    static void operator delete(void*, void*) noexcept {}
 
 private:
     friend class hpsSeparator;

@@ -11,6 +11,7 @@
 #include "hpsHAPTOS.h"
 
 #include "BlockArray.h"
+#include "Pools.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,10 +20,10 @@
 #include <atomic>
 #include <cstring>
 #include <new>
-#include <thread>
 
 using hpsvrml::host::BlockArray;
 using hpsvrml::host::LargeArray;
+using hpsvrml::host::SpinHold;
 
 // ---------------------------------------------------------------------------
 // Properties
@@ -39,35 +40,7 @@ namespace {
 // when the library is loaded rather than on first use.
 const bool normalKindReady = (hpsAssignUniqueId(hpsNormalPolyProperty::s_Id), true);
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HPS_POOL_PROPERTIES 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HPS_POOL_PROPERTIES 0
-#endif
-#endif
-#ifndef HPS_POOL_PROPERTIES
-#define HPS_POOL_PROPERTIES 1
-#endif
-
-// A spin lock: each hold is a few instructions, far shorter than a sleep,
-// and an uncontended one costs a single atomic exchange (a mutex costs two
-// calls into the thread library per property).
-class SpinHold {
-public:
-    explicit SpinHold(std::atomic<bool>& busy) : busy_(busy) {
-        while (busy_.exchange(true, std::memory_order_acquire))
-            while (busy_.load(std::memory_order_relaxed)) std::this_thread::yield();
-    }
-    ~SpinHold() { busy_.store(false, std::memory_order_release); }
-    SpinHold(const SpinHold&) = delete;
-    SpinHold& operator=(const SpinHold&) = delete;
-
-private:
-    std::atomic<bool>& busy_;
-};
-
-#if HPS_POOL_PROPERTIES
+#if HPS_HOST_POOLS
 // Fixed-size slots carved from large blocks, recycled through a free list.
 // Blocks are kept for the life of the process (they stay reachable from
 // `blocks_`), and the pool itself is constant-initialised and never
@@ -213,7 +186,7 @@ SlotArrays slotArrays;
 } // namespace
 
 void* hpsNormalPolyProperty::operator new(std::size_t size) {
-#if HPS_POOL_PROPERTIES
+#if HPS_HOST_POOLS
     // Classes derived from this one are larger: they go to the heap.
     if (size == sizeof(hpsNormalPolyProperty)) return propertyPool.take();
 #endif
@@ -222,7 +195,7 @@ void* hpsNormalPolyProperty::operator new(std::size_t size) {
 
 void hpsNormalPolyProperty::operator delete(void* p, std::size_t size) {
     if (!p) return;
-#if HPS_POOL_PROPERTIES
+#if HPS_HOST_POOLS
     if (size == sizeof(hpsNormalPolyProperty)) {
         propertyPool.give(p);
         return;
