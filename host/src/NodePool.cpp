@@ -16,11 +16,13 @@
 // a nothrow allocation is the only one without a size; it finds the slot's
 // run by searching the blocks, which is slow but rare.
 //
-// Blocks double from 256 KiB to 8 MiB and are kept for the life of the
-// process, and the pool is constant-initialised and never destroyed, so a
-// node may be deleted at any time, even from another library's static
-// destructor.  Memory of a size stays with that size.  Under
-// AddressSanitizer the pool is left out (Pools.h).
+// Blocks double from 256 KiB to 4 MiB, so at most one block's worth is
+// reserved and unused (untouched pages take no memory, but malloc counts
+// them), and those of 4 MiB are half huge pages.  Blocks are kept for the
+// life of the process, and the pool is constant-initialised and never
+// destroyed, so a node may be deleted at any time, even from another
+// library's static destructor.  Memory of a size stays with that size.
+// Under AddressSanitizer the pool is left out (Pools.h).
 #include "hpsHAPTOS.h"
 
 #include "LargeBlocks.h"
@@ -80,7 +82,7 @@ public:
 private:
     static constexpr std::size_t kRunBytes = 16384;
     static constexpr std::size_t kFirstBlockBytes = std::size_t(1) << 18;
-    static constexpr std::size_t kLastBlockBytes = std::size_t(1) << 23;
+    static constexpr std::size_t kLastBlockBytes = std::size_t(1) << 22;
 
     struct FreeSlot {
         FreeSlot* next;
