@@ -1,17 +1,26 @@
-// host_bench: the host mesh alone, built through the public HAPTOS40 API the
-// way the reader builds an IndexedFaceSet, with each phase timed apart.
+// host_bench: the host scene graph alone, built through the public HAPTOS40
+// API the way the reader builds it, with each phase timed apart.
 //
 //   host_bench [--triangles N] [--normals] [--repeat R]
+//   host_bench --shapes N [--repeat R]
 //
 // The mesh is a height-field grid like the generated benchmark files (about
 // two triangles per vertex); with --normals every corner gets a normal, as in
 // a file with per-vertex normals.  Phases: reserve and createVertex,
 // createTriPoly, the normals, initSpatialPartition, a fixed set of box
-// queries, and deleting the mesh.  Each phase prints the first round (on
-// fresh memory, as a read in a new process) and the best of R rounds, in
-// milliseconds; then the memory resident once the first mesh is built, and
-// how many triangles the queries found, which must not change from one build
-// of the library to the next.
+// queries, and deleting the mesh.
+//
+// With --shapes the scene is that of the generated shapes files: under one
+// root, N separators with a translation and a rotation about Y, each holding
+// one Box, Sphere, Cone or Cylinder in turn with its size and bounding
+// radius set.  Phases: building the scene, the writer's walk (position and
+// rotation angles of every separator), the matrices of every node (made on
+// first request), and deleting the scene.
+//
+// Each phase prints the first round (on fresh memory, as a read in a new
+// process) and the best of R rounds, in milliseconds; then the memory
+// resident once the first scene is built, and a checksum of what was read
+// back, which must not change from one build of the library to the next.
 #include <hpsHAPTOS.h>
 
 #include <algorithm>
@@ -59,21 +68,123 @@ void residentKb(long& rss, long& huge) {
     std::fclose(f);
 }
 
+enum ShapePhase { kBuild, kWalk, kMatrices, kDeleteScene, kShapePhases };
+const char* const kShapePhaseNames[kShapePhases] = {"build", "position+angles", "getTransformMatrix",
+                                                    "delete"};
+
+int runShapes(long count, int repeat) {
+    double best[kShapePhases], first[kShapePhases];
+    std::fill(best, best + kShapePhases, 1e300);
+    long rssKb = 0, hugeKb = 0;
+    double checksum = 0.0;
+    for (int round = 0; round < repeat; ++round) {
+        double ms[kShapePhases] = {};
+        Clock::time_point t0 = Clock::now();
+        auto* root = new hpsSeparator;
+        for (long i = 0; i < count; ++i) {
+            auto* sep = new hpsSeparator;
+            root->addChild(sep);
+            sep->setPosition(hpsPoint(2.5 * static_cast<double>(i % 100), 0.0, -2.5 * static_cast<double>(i / 100)));
+            sep->setRotate(hpsVector(0, 1, 0), noise(static_cast<std::uint64_t>(i), 7) * 6.28);
+            const double size = 0.5 + noise(static_cast<std::uint64_t>(i), 11);
+            switch (i % 4) {
+            case 0: {
+                auto* cube = new hpsCube;
+                sep->addChild(cube);
+                cube->setWidth(size);
+                cube->setHeight(0.5 * size);
+                cube->setLength(1.25 * size);
+                hpsBoundedHapticObj::setBoundingRadius(cube, size);
+                cube->invalidateCumTransf();
+                break;
+            }
+            case 1: {
+                auto* sphere = new hpsSphere;
+                sep->addChild(sphere);
+                sphere->radius = size;
+                hpsBoundedHapticObj::setBoundingRadius(sphere, size);
+                sphere->invalidateCumTransf();
+                break;
+            }
+            case 2: {
+                auto* cone = new hpsCone;
+                sep->addChild(cone);
+                cone->radius = size;
+                cone->height = 2 * size;
+                hpsBoundedHapticObj::setBoundingRadius(cone, size);
+                cone->invalidateCumTransf();
+                break;
+            }
+            default: {
+                auto* cylinder = new hpsCylinder;
+                sep->addChild(cylinder);
+                cylinder->radius = size;
+                cylinder->height = 2 * size;
+                hpsBoundedHapticObj::setBoundingRadius(cylinder, size);
+                cylinder->invalidateCumTransf();
+                break;
+            }
+            }
+        }
+        ms[kBuild] = msSince(t0);
+        if (round == 0) residentKb(rssKb, hugeKb);
+
+        t0 = Clock::now();
+        double sum = 0.0;
+        for (int i = 0; i < root->getNumChildren(); ++i) {
+            const hpsTransform* sep = root->getChild(i);
+            const hpsPoint p = sep->getPosition();
+            hpsPoint angles;
+            sep->getRotationAngles(angles);
+            sum += p.x + p.z + angles.y;
+        }
+        ms[kWalk] = msSince(t0);
+
+        t0 = Clock::now();
+        for (int i = 0; i < root->getNumChildren(); ++i) {
+            const hpsTransform* sep = root->getChild(i);
+            sum += sep->getTransformMatrix().m[0][2];
+            const hpsSeparator* group = static_cast<const hpsSeparator*>(sep);
+            sum += group->getChild(0)->getTransformMatrix().m[1][1];
+        }
+        ms[kMatrices] = msSince(t0);
+        checksum = sum;
+
+        t0 = Clock::now();
+        delete root;
+        ms[kDeleteScene] = msSince(t0);
+        for (int p = 0; p < kShapePhases; ++p) {
+            best[p] = std::min(best[p], ms[p]);
+            if (round == 0) first[p] = ms[p];
+        }
+    }
+    std::printf("%ld shapes under separators, ms in the first round and the best of %d:\n", count, repeat);
+    for (int p = 0; p < kShapePhases; ++p)
+        std::printf("  %-22s %9.2f %9.2f\n", kShapePhaseNames[p], first[p], best[p]);
+    std::printf("  resident with the scene built: %ld kB, %ld kB of it in huge pages\n", rssKb, hugeKb);
+    std::printf("  checksum %.9g\n", checksum);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     long triangles = 2400000;
     bool normals = false;
     int repeat = 5;
+    long shapes = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--triangles") && i + 1 < argc) triangles = std::atol(argv[++i]);
+        else if (!std::strcmp(argv[i], "--shapes") && i + 1 < argc) shapes = std::atol(argv[++i]);
         else if (!std::strcmp(argv[i], "--normals")) normals = true;
         else if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::atoi(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: host_bench [--triangles N] [--normals] [--repeat R]\n");
+            std::fprintf(stderr, "usage: host_bench [--triangles N] [--normals] [--repeat R]\n"
+                                 "       host_bench --shapes N [--repeat R]\n");
             return 2;
         }
     }
+    if (shapes > 0) return repeat < 1 ? 2 : runShapes(shapes, repeat);
     if (triangles < 2 || repeat < 1) return 2;
     // Columns and rows of squares, 1.4 times wider than tall as in the files.
     const long rows = std::max(1L, std::lround(std::sqrt(static_cast<double>(triangles) / 2.8)));

@@ -25,6 +25,7 @@
 // Under AddressSanitizer the pool is left out (Pools.h).
 #include "hpsHAPTOS.h"
 
+#include "HostInternal.h"
 #include "LargeBlocks.h"
 #include "Pools.h"
 
@@ -133,6 +134,22 @@ NodePool nodePool;
 #endif
 
 } // namespace
+
+void* hpsvrml::host::takeNodeSlot(std::size_t size) {
+#if HPS_HOST_POOLS
+    return nodePool.take(size);
+#else
+    return ::operator new(size);
+#endif
+}
+
+void hpsvrml::host::giveNodeSlot(void* p, std::size_t size) noexcept {
+#if HPS_HOST_POOLS
+    nodePool.give(p, size);
+#else
+    ::operator delete(p, size);
+#endif
+}
 
 void* hpsNode::operator new(std::size_t size) {
 #if HPS_HOST_POOLS

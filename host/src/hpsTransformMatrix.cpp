@@ -139,14 +139,38 @@ void hpsTransformMatrix::getRotationAngles(hpsPoint& angles) const {
 // then on every setter keeps it current, as an application that reads
 // matrices once tends to read them again.  A scene that is only read and
 // written never makes one: the writer needs the position and the rotation
-// angles, which come straight from the parts.
+// angles, which come straight from the parts.  The world transform has a
+// block of its own, made by the first getCumulativeTransform, so reading
+// the matrices of a scene does not pay for it.  Both blocks come from the
+// node pool.
+
+namespace {
+
+struct WorldTransform {
+    hpsTransformMatrix matrix;
+    // Generation of the transform graph for which `matrix` holds; any
+    // change to a transform or to the tree moves the generation on.
+    std::uint64_t stamp = 0;
+
+    static void* operator new(std::size_t size) { return hpsvrml::host::takeNodeSlot(size); }
+    static void operator delete(void* p, std::size_t size) { hpsvrml::host::giveNodeSlot(p, size); }
+};
+
+} // namespace
 
 struct hpsTransform::Matrices {
     hpsTransformMatrix matrix;
-    hpsTransformMatrix cumulative;
-    // Generation of the transform graph for which `cumulative` holds; any
-    // change to a transform or to the tree moves the generation on.
-    std::uint64_t cumulativeStamp = 0;
+    WorldTransform* world = nullptr;
+
+    Matrices() = default;
+    Matrices(const Matrices&) = delete;
+    Matrices& operator=(const Matrices&) = delete;
+    ~Matrices() { delete world; }
+
+    WorldTransform& worldTransform() { return world ? *world : *(world = new WorldTransform); }
+
+    static void* operator new(std::size_t size) { return hpsvrml::host::takeNodeSlot(size); }
+    static void operator delete(void* p, std::size_t size) { hpsvrml::host::giveNodeSlot(p, size); }
 };
 
 namespace {
@@ -262,27 +286,28 @@ void hpsTransform::getRotationAngles(hpsPoint& angles) const {
 const hpsTransformMatrix& hpsTransform::getCumulativeTransform() const {
     const std::uint64_t now = hpsvrml::host::transformGeneration();
     Matrices& own = matrices();
-    if (own.cumulativeStamp == now) return own.cumulative;
+    WorldTransform& ownWorld = own.worldTransform();
+    if (ownWorld.stamp == now) return ownWorld.matrix;
     // Walk up to the nearest ancestor whose cache is current (or the top),
     // then compose back down, refreshing each cache on the way.
     std::vector<Matrices*> stale{&own};
-    const hpsTransform* node = getParent();
-    const Matrices* current = nullptr;
-    for (; node; node = node->getParent()) {
+    const WorldTransform* current = nullptr;
+    for (const hpsTransform* node = getParent(); node; node = node->getParent()) {
         Matrices& m = node->matrices();
-        if (m.cumulativeStamp == now) {
-            current = &m;
+        if (m.world && m.world->stamp == now) {
+            current = m.world;
             break;
         }
+        m.worldTransform();
         stale.push_back(&m);
     }
-    hpsTransformMatrix world = current ? current->cumulative : hpsTransformMatrix();
+    hpsTransformMatrix world = current ? current->matrix : hpsTransformMatrix();
     for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
         world = world * (*it)->matrix;
-        (*it)->cumulative = world;
-        (*it)->cumulativeStamp = now;
+        (*it)->world->matrix = world;
+        (*it)->world->stamp = now;
     }
-    return own.cumulative;
+    return ownWorld.matrix;
 }
 
 hpsTransform::Matrices& hpsTransform::matrices() const {
