@@ -418,6 +418,21 @@ TEST(CumulativeTransform, AncestorChangedAfterItsMatrixWasMade) {
     EXPECT_EQ(child->getCumulativeTransform().getTranslation(), hpsPoint(5, 0, 1));
     root.setRotate(hpsVector(0, 0, 1), M_PI / 2);
     expectNear(child->getCumulativeTransform().transformPoint(hpsPoint(1, 0, 0)), hpsPoint(5, 1, 1));
+    // Several changes between two reads, the first of them to the child.
+    child->setPosition(hpsPoint(0, 0, 2));
+    root.setRotate(hpsVector(0, 0, 1), 0);
+    root.setScale(2);
+    EXPECT_EQ(child->getCumulativeTransform().getTranslation(), hpsPoint(5, 0, 4));
+    // A node attached after the last read, below a cached ancestor.
+    auto* group = new hpsSeparator;
+    group->setPosition(hpsPoint(0, 1, 0));
+    root.addChild(group);
+    auto* leaf = new hpsSphere;
+    group->addChild(leaf);
+    EXPECT_EQ(leaf->getCumulativeTransform().getTranslation(), hpsPoint(5, 2, 0));
+    root.removeChild(group);
+    EXPECT_EQ(leaf->getCumulativeTransform().getTranslation(), hpsPoint(0, 1, 0));
+    delete group;
 }
 
 TEST(Transform, CloneCopiesTheTransformation) {
