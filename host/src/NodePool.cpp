@@ -147,7 +147,8 @@ void hpsvrml::host::giveNodeSlot(void* p, std::size_t size) noexcept {
 #if HPS_HOST_POOLS
     nodePool.give(p, size);
 #else
-    ::operator delete(p, size);
+    (void)size;
+    ::operator delete(p);
 #endif
 }
 
@@ -181,12 +182,16 @@ void hpsNode::operator delete(void* p, std::size_t size) noexcept {
         nodePool.give(p, size);
         return;
     }
+#else
+    (void)size;
 #endif
-    ::operator delete(p, size);
+    // Unsized: the sized forms of the global functions are not declared by
+    // every compiler's default options.
+    ::operator delete(p);
 }
 
-void hpsNode::operator delete(void* p, std::size_t size, std::align_val_t alignment) noexcept {
-    ::operator delete(p, size, alignment);
+void hpsNode::operator delete(void* p, std::size_t, std::align_val_t alignment) noexcept {
+    ::operator delete(p, alignment);
 }
 
 void hpsNode::operator delete(void* p, const std::nothrow_t&) noexcept {
