@@ -101,7 +101,8 @@ private:
         char* end = nullptr;
     };
 
-    void startRun(SizeClass& c, std::size_t size) {
+    // Out of line, so that taking a slot saves no registers.
+    __attribute__((noinline)) void startRun(SizeClass& c, std::size_t size) {
         if (runsLeft_ == 0) addBlock();
         char* run = nextRun_;
         nextRun_ += kRunBytes;
@@ -133,6 +134,13 @@ NodePool nodePool;
 
 #endif
 
+void* allocateNode(std::size_t size) {
+#if HPS_HOST_POOLS
+    if (pooled(size)) return nodePool.take(size);
+#endif
+    return ::operator new(size);
+}
+
 } // namespace
 
 void* hpsvrml::host::takeNodeSlot(std::size_t size) {
@@ -152,16 +160,11 @@ void hpsvrml::host::giveNodeSlot(void* p, std::size_t size) noexcept {
 #endif
 }
 
-void* hpsNode::operator new(std::size_t size) {
-#if HPS_HOST_POOLS
-    if (pooled(size)) return nodePool.take(size);
-#endif
-    return ::operator new(size);
-}
+void* hpsNode::operator new(std::size_t size) { return allocateNode(size); }
 
 void* hpsNode::operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
-        return hpsNode::operator new(size);
+        return allocateNode(size);
     } catch (...) {
         return nullptr;
     }
