@@ -373,6 +373,12 @@ INSTANTIATE_TEST_SUITE_P(
         TransformRow{"ZeroScaleWithCenter", {1, 1, 1}, {0, 0, 1}, 1.0, 0.0, {-1, 0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(MatrixOnDemand, UntouchedNodeHoldsTheIdentity) {
+    const hpsTransform fresh;
+    expectSameBits(fresh.getTransformMatrix(), hpsTransformMatrix());
+    expectSameBits(hpsTransform().getPosition(), hpsPoint());
+}
+
 TEST(MatrixOnDemand, SetterAfterAReadChangesTheMatrix) {
     hpsTransform t;
     t.setPosition(hpsPoint(1, 2, 3));
