@@ -118,8 +118,8 @@ public:
     virtual hpsNode* Clone() const;
     virtual hpsTransform* AsTransform();
 
-    void setName(const hpsNodeName& name) { name_ = name; }
-    const hpsNodeName& getName() const { return name_; }
+    void setName(const hpsNodeName& name) { assignName(name); }
+    const hpsNodeName& getName() const { return name_ ? *name_ : kNoName; }
 
     // The separator this node is attached to, or null.
     hpsSeparator* getParent() const { return parent_; }
@@ -143,7 +143,11 @@ public:
 
 private:
     friend class hpsSeparator;
-    hpsNodeName name_;
+    // Most nodes of a scene have no name: a named one keeps its name in a
+    // block of its own, and the others share one empty name.
+    void assignName(const hpsNodeName& name);
+    static const hpsNodeName kNoName;
+    hpsNodeName* name_ = nullptr;
     hpsSeparator* parent_ = nullptr;
 };
 

@@ -45,13 +45,44 @@ std::ostream& operator<<(std::ostream& os, const hpsPoint& p) {
 
 int hpsNode::hpsNodeClassTypeId = 0;
 
+const hpsNodeName hpsNode::kNoName;
+
+namespace {
+
+// A name's block comes from the node pool, like the node.
+hpsNodeName* makeName(const hpsNodeName& name) {
+    void* slot = hpsvrml::host::takeNodeSlot(sizeof(hpsNodeName));
+    try {
+        return ::new (slot) hpsNodeName(name);
+    } catch (...) {
+        hpsvrml::host::giveNodeSlot(slot, sizeof(hpsNodeName));
+        throw;
+    }
+}
+
+void dropName(hpsNodeName* name) {
+    if (!name) return;
+    name->~hpsNodeName();
+    hpsvrml::host::giveNodeSlot(name, sizeof(hpsNodeName));
+}
+
+} // namespace
+
 hpsNode::hpsNode() = default;
 
-hpsNode::hpsNode(const hpsNode& other) : name_(other.name_) {}
+hpsNode::hpsNode(const hpsNode& other) : name_(other.name_ ? makeName(*other.name_) : nullptr) {}
 
 hpsNode::~hpsNode() {
     // A node deleted while still attached must not stay in its parent's list.
     if (parent_) parent_->forgetChild(this);
+    dropName(name_);
+}
+
+void hpsNode::assignName(const hpsNodeName& name) {
+    // Once named, a node keeps its block, so a reference to its name
+    // follows later changes.
+    if (name_) *name_ = name;
+    else if (!name.empty()) name_ = makeName(name);
 }
 
 int hpsNode::getTypeId() const {

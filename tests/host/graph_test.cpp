@@ -551,6 +551,40 @@ TEST(Shapes, PolyMeshArraysAreCopied) {
 // ---------------------------------------------------------------------------
 // Value helpers
 
+// A node's name, through setting, renaming, clearing and copying; names
+// longer than a string keeps in place included.
+TEST(NodeName, LifeOfANodesName) {
+    const std::string longName(100, 'n');
+    for (const std::string& text : {std::string("S"), longName}) {
+        SCOPED_TRACE(text.size());
+        hpsCube node;
+        EXPECT_TRUE(node.getName().empty());
+        EXPECT_STREQ(node.getName().c_str(), "");
+        node.setName("");
+        EXPECT_TRUE(node.getName().empty());
+
+        node.setName(hpsNodeName(text));
+        EXPECT_EQ(node.getName(), hpsNodeName(text));
+        EXPECT_EQ(node.getName().c_str(), text);
+        // A reference to a name follows later changes of the node's name.
+        const hpsNodeName& held = node.getName();
+        node.setName("other");
+        EXPECT_STREQ(held.c_str(), "other");
+
+        // Copies take their own name.
+        node.setName(hpsNodeName(text));
+        std::unique_ptr<hpsNode> clone(node.Clone());
+        hpsSeparator parent;
+        parent.setName(hpsNodeName(text + "p"));
+        std::unique_ptr<hpsNode> parentCopy(parent.Clone());
+        node.setName("");
+        EXPECT_TRUE(node.getName().empty());
+        EXPECT_EQ(clone->getName(), hpsNodeName(text));
+        EXPECT_EQ(parentCopy->getName(), hpsNodeName(text + "p"));
+        EXPECT_TRUE(hpsCube(node).getName().empty());
+    }
+}
+
 TEST(Values, VersionAndNames) {
     EXPECT_STREQ(hpsGetVersion(), "4.0");
     EXPECT_TRUE(hpsNodeName(static_cast<const char*>(nullptr)).empty());
