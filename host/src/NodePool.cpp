@@ -1,5 +1,6 @@
 // Where scene nodes live: the allocation functions of hpsNode, which every
-// node class inherits, and the pool behind them.
+// node class inherits, and the pool behind them, which also holds the parts
+// that a node keeps out of line (its name, its matrices).
 //
 // A scene read from a file is tens of thousands of small nodes made one
 // after the other and deleted together.  Through malloc each costs a call,
