@@ -21,4 +21,20 @@ void reset();
 void failFrom(std::size_t bytes);
 void failNone();
 
+// Whether the library pools nodes and normal properties, taking them from
+// large blocks instead of one heap block each.  It does not under
+// AddressSanitizer, so that leaks and use-after-free stay visible, and the
+// tests expect heap blocks accordingly.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHostPools = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kHostPools = false;
+#else
+constexpr bool kHostPools = true;
+#endif
+#else
+constexpr bool kHostPools = true;
+#endif
+
 } // namespace hostcount

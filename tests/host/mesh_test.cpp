@@ -22,17 +22,7 @@ namespace {
 
 constexpr int kAuto = hpsTriPolyMesh::kAutoId;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooledProperties = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooledProperties = false;
-#else
-constexpr bool kPooledProperties = true;
-#endif
-#else
-constexpr bool kPooledProperties = true;
-#endif
+constexpr bool kPooledProperties = hostcount::kHostPools;
 
 // A flat grid of n x n points, two triangles per square.
 void buildGrid(hpsTriPolyMesh& mesh, int n, double z = 0.0) {

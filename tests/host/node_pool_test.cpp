@@ -20,17 +20,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooledNodes = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooledNodes = false;
-#else
-constexpr bool kPooledNodes = true;
-#endif
-#else
-constexpr bool kPooledNodes = true;
-#endif
+constexpr bool kPooledNodes = hostcount::kHostPools;
 
 // The shapes-file pattern: a separator per shape, the shape its only child.
 hpsSeparator* buildShapes(int count) {
