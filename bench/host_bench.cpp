@@ -72,6 +72,14 @@ enum ShapePhase { kBuild, kWalk, kMatrices, kDeleteScene, kShapePhases };
 const char* const kShapePhaseNames[kShapePhases] = {"build", "position+angles", "getTransformMatrix",
                                                     "delete"};
 
+// Keeps a round's phase times: all of the first round, and the best so far.
+void keepRound(const double* ms, int phases, int round, double* first, double* best) {
+    for (int p = 0; p < phases; ++p) {
+        best[p] = std::min(best[p], ms[p]);
+        if (round == 0) first[p] = ms[p];
+    }
+}
+
 int runShapes(long count, int repeat) {
     double best[kShapePhases], first[kShapePhases];
     std::fill(best, best + kShapePhases, 1e300);
@@ -87,44 +95,40 @@ int runShapes(long count, int repeat) {
             sep->setPosition(hpsPoint(2.5 * static_cast<double>(i % 100), 0.0, -2.5 * static_cast<double>(i / 100)));
             sep->setRotate(hpsVector(0, 1, 0), noise(static_cast<std::uint64_t>(i), 7) * 6.28);
             const double size = 0.5 + noise(static_cast<std::uint64_t>(i), 11);
+            hpsShape* shape;
             switch (i % 4) {
             case 0: {
                 auto* cube = new hpsCube;
-                sep->addChild(cube);
                 cube->setWidth(size);
                 cube->setHeight(0.5 * size);
                 cube->setLength(1.25 * size);
-                hpsBoundedHapticObj::setBoundingRadius(cube, size);
-                cube->invalidateCumTransf();
+                shape = cube;
                 break;
             }
             case 1: {
                 auto* sphere = new hpsSphere;
-                sep->addChild(sphere);
                 sphere->radius = size;
-                hpsBoundedHapticObj::setBoundingRadius(sphere, size);
-                sphere->invalidateCumTransf();
+                shape = sphere;
                 break;
             }
             case 2: {
                 auto* cone = new hpsCone;
-                sep->addChild(cone);
                 cone->radius = size;
                 cone->height = 2 * size;
-                hpsBoundedHapticObj::setBoundingRadius(cone, size);
-                cone->invalidateCumTransf();
+                shape = cone;
                 break;
             }
             default: {
                 auto* cylinder = new hpsCylinder;
-                sep->addChild(cylinder);
                 cylinder->radius = size;
                 cylinder->height = 2 * size;
-                hpsBoundedHapticObj::setBoundingRadius(cylinder, size);
-                cylinder->invalidateCumTransf();
+                shape = cylinder;
                 break;
             }
             }
+            sep->addChild(shape);
+            hpsBoundedHapticObj::setBoundingRadius(shape, size);
+            shape->invalidateCumTransf();
         }
         ms[kBuild] = msSince(t0);
         if (round == 0) residentKb(rssKb, hugeKb);
@@ -153,10 +157,7 @@ int runShapes(long count, int repeat) {
         t0 = Clock::now();
         delete root;
         ms[kDeleteScene] = msSince(t0);
-        for (int p = 0; p < kShapePhases; ++p) {
-            best[p] = std::min(best[p], ms[p]);
-            if (round == 0) first[p] = ms[p];
-        }
+        keepRound(ms, kShapePhases, round, first, best);
     }
     std::printf("%ld shapes under separators, ms in the first round and the best of %d:\n", count, repeat);
     for (int p = 0; p < kShapePhases; ++p)
@@ -250,10 +251,7 @@ int main(int argc, char** argv) {
         t0 = Clock::now();
         delete mesh;
         ms[kDelete] = msSince(t0);
-        for (int p = 0; p < kPhases; ++p) {
-            best[p] = std::min(best[p], ms[p]);
-            if (round == 0) first[p] = ms[p];
-        }
+        keepRound(ms, kPhases, round, first, best);
     }
 
     std::printf("%d triangles%s, ms in the first round and the best of %d:\n", made,

@@ -370,6 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
         TransformRow{"Everything", {1, -2, 0.5}, {1, 2, 3}, 0.7, 2.5, {-3, 4, 10}},
         TransformRow{"InfiniteScale", {}, {0, 0, 1}, 0.3, HUGE_VAL, {1, 2, 3}},
         TransformRow{"NaNScale", {}, {0, 1, 0}, 0.0, std::nan(""), {1, 2, 3}},
+        TransformRow{"InfiniteAngle", {}, {0, 1, 0}, HUGE_VAL, 1, {1, 2, 3}},
+        TransformRow{"NaNAngle", {}, {0, 1, 0}, std::nan(""), 1, {1, 2, 3}},
+        TransformRow{"InfiniteAxis", {}, {HUGE_VAL, 1, 0}, 0.5, 1, {1, 2, 3}},
         TransformRow{"ZeroScaleWithCenter", {1, 1, 1}, {0, 0, 1}, 1.0, 0.0, {-1, 0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
