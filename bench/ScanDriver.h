@@ -13,11 +13,11 @@
 #include <cstdio>
 #include <string>
 
-#include "reader/EventSink.h"
-#include "reader/InputSource.h"
-#include "scanner/ElementRun.h"
+#include "base/EventSink.h"
+#include "base/InputSource.h"
+#include "base/ElementRun.h"
 #include "scanner/Scanner.h"
-#include "scanner/TokenCode.h"
+#include "base/TokenCode.h"
 
 namespace hpsvrml {
 namespace bench {

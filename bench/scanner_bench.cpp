@@ -24,7 +24,7 @@
 
 #include "GenVrml.h"
 #include "ScanDriver.h"
-#include "reader/InputSource.h"
+#include "base/InputSource.h"
 #include "scanner/Scanner.h"
 #include "scanner/ScannerTesting.h"
 

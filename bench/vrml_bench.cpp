@@ -45,7 +45,7 @@
 
 #include "SceneCount.h"
 #include "ScanDriver.h"
-#include "reader/InputSource.h"
+#include "base/InputSource.h"
 #include "scanner/Scanner.h"
 
 extern char** environ;

@@ -22,7 +22,7 @@
 
 #include <locale.h>
 
-#include "scanner/WideDigits.h"
+#include "base/WideDigits.h"
 
 namespace hpsvrml {
 namespace {

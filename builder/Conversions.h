@@ -11,15 +11,13 @@
 // exact fast path for the short numbers that fill most files, std::from_chars
 // for the others).
 //
-// Every to* function returns 0 on success and 1 on failure, and writes its
-// outputs only on success.
+// Every to* function is a pure function of its text: it returns 0 on success
+// and 1 on failure, and writes its outputs only on success.
 #pragma once
 
 #include <cstdint>
 
 #include <hpsHAPTOS.h>
-
-#include "scanner/Scanner.h"
 
 namespace hpsvrml {
 
@@ -56,10 +54,6 @@ const char* scanDouble(const char* p, double* out);
 
 inline int toInt(int* out, const char* text) {
     int v;
-    if (scannedInt(text, &v)) { // the scanner has read this very token's digits
-        *out = v;
-        return 0;
-    }
     if (!text || !scanInt(text, &v)) return 1;
     *out = v;
     return 0;

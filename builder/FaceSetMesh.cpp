@@ -23,9 +23,8 @@
 #include "builder/ClassTest.h"
 #include "builder/Conversions.h"
 #include "builder/SceneBuilder.h"
-#include "reader/ErrorList.h"
-#include "scanner/ElementRun.h"
-#include "scanner/Scanner.h"
+#include "base/ErrorList.h"
+#include "base/ElementRun.h"
 
 namespace hpsvrml {
 
@@ -181,7 +180,8 @@ int SceneBuilder::collectPoint(GrowingArray<hpsPoint>& list, const char* text) {
 // with its first index, so runs of -1 make no empty faces.
 int SceneBuilder::collectIndex(FaceList& faces, int& newFacePending, const char* text) {
     int v = 0;
-    if (!checkConversion(toInt(&v, text))) return 0;
+    // The scanner may have read this very token's digits already.
+    if (!scannedInt(text, &v) && !checkConversion(toInt(&v, text))) return 0;
     if (v == -1) {
         newFacePending = 1;
         return 1;
@@ -266,7 +266,7 @@ void SceneBuilder::buildFaceSetMesh() {
     hpsTriPolyMeshHaptic* meshNode =
         asShape<hpsTriPolyMeshHaptic>(currentNode, hpsTriPolyMeshHaptic::hpsTriPolyMeshHapticClassTypeId);
     if (!meshNode) {
-        recordError(hps_VET_CurrentNodeIsNull, currentLine(), "");
+        recordHere(hps_VET_CurrentNodeIsNull);
         resetFaceSetData();
         return;
     }

@@ -10,16 +10,11 @@
 #include <iostream>
 #include <new>
 
-#include "reader/ErrorList.h"
-#include "scanner/Scanner.h"
+#include "base/ErrorList.h"
 
 namespace hpsvrml {
 
 namespace {
-
-void record(hpsVRMLErrorType kind, const char* message = "") {
-    recordError(kind, currentLine(), message);
-}
 
 // The class test of hpsSeparator: the exact class or one of its ancestors,
 // nearest first, each class id made valid just before it is read.
@@ -161,11 +156,11 @@ hpsNode* SceneBuilder::findNamed(const char* name) const {
 
 void SceneBuilder::addNode(hpsTransform* node) {
     if (!node) {
-        record(hps_VET_CannotAddNullNode);
+        recordHere(hps_VET_CannotAddNullNode);
         return;
     }
     if (!currentParent) {
-        record(hps_VET_CurrentNodeIsNull);
+        recordHere(hps_VET_CurrentNodeIsNull);
         delete node; // never attached, so nobody else would free it
         return;
     }
@@ -174,11 +169,11 @@ void SceneBuilder::addNode(hpsTransform* node) {
 
 bool SceneBuilder::pushParent(hpsSeparator* separator) {
     if (!separator) {
-        record(hps_VET_AttemptToPushNullNode);
+        recordHere(hps_VET_AttemptToPushNullNode);
         return false;
     }
     if (!currentParent) {
-        record(hps_VET_CouldNotFindParentNode);
+        recordHere(hps_VET_CouldNotFindParentNode);
         delete separator;
         return false;
     }
@@ -189,13 +184,13 @@ bool SceneBuilder::pushParent(hpsSeparator* separator) {
 
 void SceneBuilder::popParent() {
     if (!currentParent) {
-        record(hps_VET_CouldNotFindParentNode);
+        recordHere(hps_VET_CouldNotFindParentNode);
         return;
     }
     hpsSeparator* p = currentParent->getParent();
     if (!p) {
         if (currentParent == root) p = root; // popping at the root stays there
-        else record(hps_VET_CouldNotFindParentNode);
+        else recordHere(hps_VET_CouldNotFindParentNode);
     }
     currentNode = p;
     currentParent = p;
@@ -222,7 +217,7 @@ void SceneBuilder::useNode(const char* name) {
     valueSink = ValueSink::None;
     if (!name) name = "";
     if (!root) {
-        record(hps_VET_RootNodeIsNull, "name");
+        recordHere(hps_VET_RootNodeIsNull, "name");
         return;
     }
     hpsNode* found = findNamed(name);
@@ -232,7 +227,7 @@ void SceneBuilder::useNode(const char* name) {
     }
     hpsSeparator* parent = currentParent;
     if (!parent) {
-        record(hps_VET_CouldNotFindParentNode, "name");
+        recordHere(hps_VET_CouldNotFindParentNode, "name");
         parent = root;
     }
     const std::size_t cost = copyCostOf(found);
@@ -286,7 +281,7 @@ void SceneBuilder::destroyTree(hpsSeparator* separator) {
 }
 
 int SceneBuilder::conversionFailed() {
-    record(hps_VET_FieldConversionFailure);
+    recordHere(hps_VET_FieldConversionFailure);
     return 0;
 }
 

@@ -21,7 +21,7 @@
 
 #include "builder/FaceList.h"
 #include "builder/GrowingArray.h"
-#include "reader/EventSink.h"
+#include "base/EventSink.h"
 
 namespace hpsvrml {
 

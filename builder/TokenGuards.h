@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "scanner/TokenCode.h"
+#include "base/TokenCode.h"
 
 namespace hpsvrml {
 

@@ -17,16 +17,11 @@
 #include "builder/Conversions.h"
 #include "builder/SceneBuilder.h"
 #include "builder/TokenGuards.h"
-#include "reader/ErrorList.h"
-#include "scanner/Scanner.h"
+#include "base/ErrorList.h"
 
 namespace hpsvrml {
 
 namespace {
-
-void record(hpsVRMLErrorType kind, const char* message = "") {
-    recordError(kind, currentLine(), message);
-}
 
 constexpr char kHeader[] = "#VRML V2.0 utf8";
 constexpr std::size_t kHeaderLength = sizeof kHeader - 1;
@@ -40,13 +35,13 @@ double cylinderBound(const hpsCylinder& c) {
 // The guards' reports, kept out of line: translateEvent runs for every value.
 [[gnu::cold, gnu::noinline]] int unknownNodeType(int32_t node) {
     std::cout << "ERROR: Unknown node type. " << node << std::endl;
-    record(hps_VET_UnknownNodeType);
+    recordHere(hps_VET_UnknownNodeType);
     return 0;
 }
 
 [[gnu::cold, gnu::noinline]] int unknownFieldType(int32_t field) {
     std::cout << "ERROR: Unknown field type. " << field << std::endl;
-    record(hps_VET_UnknownFieldType);
+    recordHere(hps_VET_UnknownFieldType);
     return 0;
 }
 
@@ -141,12 +136,12 @@ int SceneBuilder::transformEvent(BuilderEvent event, TokenCode field, const char
 // (a comment, a generator's name) are allowed.
 int SceneBuilder::checkHeader(const char* text) {
     if (std::strlen(text) < kHeaderLength) {
-        record(hps_VET_InvalidHeader, text);
+        recordHere(hps_VET_InvalidHeader, text);
         return 0;
     }
     if (std::memcmp(text, kHeader, kHeaderLength) == 0) return 1;
     const std::string first(text, kHeaderLength);
-    record(hps_VET_InvalidHeader, first.c_str());
+    recordHere(hps_VET_InvalidHeader, first.c_str());
     return 0;
 }
 
@@ -174,14 +169,14 @@ int SceneBuilder::applyTransformField(TokenCode field, const char* text) {
             return 1;
         }
         // A separator scales uniformly only: take the mean, and say so.
-        record(hps_VET_NonUniformScaleOnNonLeaf);
+        recordHere(hps_VET_NonUniformScaleOnNonLeaf);
         target->setScale(((z + y) + x) * 0.3333333333333333);
         return 0;
     }
     case tok::scaleOrientation:
         if (!checkConversion(toRotation(&point, &angle, text))) return 0;
         std::cout << "ERROR: cannot set scale orientation in transform." << std::endl;
-        record(hps_VET_ScaleOrientationNotSupported);
+        recordHere(hps_VET_ScaleOrientationNotSupported);
         return 0;
     case tok::translation:
         if (!checkConversion(toVec3(&point, text))) return 0;

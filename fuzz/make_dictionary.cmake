@@ -1,7 +1,7 @@
 # Writes the libFuzzer dictionary of VRML words: every node-type and field
 # keyword of the token table, the words the scanner handles itself, the
 # punctuation, the header line and a few value shapes the grammar cares
-# about.  Run as: cmake -DTOKENS=scanner/tokens.def -DOUT=vrml.dict -P this
+# about.  Run as: cmake -DTOKENS=base/tokens.def -DOUT=vrml.dict -P this
 if(NOT TOKENS OR NOT OUT)
   message(FATAL_ERROR "usage: cmake -DTOKENS=<tokens.def> -DOUT=<dict> -P make_dictionary.cmake")
 endif()
@@ -20,7 +20,7 @@ endif()
 # Handled by the scanner rather than the grammar's keyword list.
 list(APPEND words DEF USE PROTO EXTERNPROTO ROUTE TO IS Script PointSet NULL TRUE FALSE)
 
-set(text "# VRML keywords for the read fuzzer; generated from scanner/tokens.def.\n")
+set(text "# VRML keywords for the read fuzzer; generated from base/tokens.def.\n")
 foreach(word IN LISTS words)
   string(APPEND text "\"${word}\"\n")
 endforeach()

@@ -22,7 +22,7 @@
 
 #include "builder/SceneBuilder.h"
 #include "parser/Parser.h"
-#include "reader/ErrorList.h"
+#include "base/ErrorList.h"
 #include "scanner/ScannerTesting.h"
 
 #include <sys/mman.h>

@@ -1,7 +1,7 @@
-# Builds the bison input: the %token lines expanded from scanner/tokens.def,
+# Builds the bison input: the %token lines expanded from base/tokens.def,
 # followed by vrml.y.  Run with cmake -P and
 #   CPP_COMMAND  the C compiler (run as a preprocessor only)
-#   SOURCE_DIR   project root (include path for scanner/tokens.def)
+#   SOURCE_DIR   project root (include path for base/tokens.def)
 #   TOKENS_IN    parser/tokens.y.in
 #   GRAMMAR      parser/vrml.y
 #   OUTPUT       the assembled grammar
@@ -22,7 +22,7 @@ if(count EQUAL 0)
 endif()
 list(JOIN lines "\n" declarations)
 file(READ ${GRAMMAR} grammar)
-set(content "/* Generated from scanner/tokens.def; do not edit. */\n${declarations}\n\n${grammar}")
+set(content "/* Generated from base/tokens.def; do not edit. */\n${declarations}\n\n${grammar}")
 if(EXISTS ${OUTPUT})
   file(READ ${OUTPUT} old)
   if(old STREQUAL content)

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "reader/EventSink.h"
+#include "base/EventSink.h"
 #include "scanner/Scanner.h"
-#include "scanner/TokenCode.h"
+#include "base/TokenCode.h"
 
 namespace hpsvrml {
 

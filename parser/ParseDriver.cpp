@@ -13,8 +13,8 @@
 #include <string>
 
 #include "parser/GrammarActions.h"
-#include "reader/InputSource.h"
-#include "scanner/ElementRun.h"
+#include "base/InputSource.h"
+#include "base/ElementRun.h"
 #include "vrml.hpp"
 
 // The lookahead of the generated parser; the hook asks whether it is the end
@@ -29,7 +29,7 @@ namespace hpsvrml {
 #define HPS_NODE_TYPE(name, code) HPS_SAME_CODE(name)
 #define HPS_FIELD(name, code) HPS_SAME_CODE(name)
 #define HPS_VALUE(name, code) HPS_SAME_CODE(name)
-#include "scanner/tokens.def"
+#include "base/tokens.def"
 static_assert(int(TK_YYEOF) == int(tok::TC_EndOfInput), "end of input");
 #undef HPS_SAME_CODE
 

@@ -21,7 +21,7 @@
  * and the end of the scene.
  *
  * The %token lines are not here: the build expands them from
- * scanner/tokens.def and puts them in front of this file, so the numbers the
+ * base/tokens.def and puts them in front of this file, so the numbers the
  * generated tables use are the TokenCode values themselves.
  */
 

@@ -10,9 +10,9 @@
 
 #include "builder/SceneBuilder.h"
 #include "parser/Parser.h"
-#include "reader/ErrorList.h"
-#include "reader/EventSink.h"
-#include "reader/InputSource.h"
+#include "base/ErrorList.h"
+#include "base/EventSink.h"
+#include "base/InputSource.h"
 #include "scanner/Scanner.h"
 
 namespace {

@@ -26,8 +26,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "scanner/TokenCode.h"
-#include "scanner/WideDigits.h"
+#include "base/TokenCode.h"
+#include "base/WideDigits.h"
 
 namespace hpsvrml {
 

@@ -9,7 +9,7 @@
 
 #include "scanner/ScannerState.h"
 #include "scanner/ScannerTesting.h"
-#include "scanner/TokenCode.h"
+#include "base/TokenCode.h"
 
 extern char* hpsvrml_yytext;
 int hpsvrml_yylex_destroy();
@@ -18,7 +18,6 @@ namespace hpsvrml {
 namespace scan {
 
 State gState;
-ScannedInt gScannedInt;
 
 namespace {
 
@@ -84,8 +83,6 @@ InputSource* scannerInput() { return gState.input; }
 
 const char* tokenText() { return hpsvrml_yytext ? hpsvrml_yytext : ""; }
 
-int currentLine() { return gState.line; }
-
 void setExpectedFieldType(int32_t listType) { gState.expected = listType; }
 
 int32_t expectedFieldType() { return gState.expected; }
@@ -94,8 +91,7 @@ void resetScanner() {
     // Drops the buffer with whatever it held, including the state of a call
     // that ended by throwing; the next call builds a fresh one.
     hpsvrml_yylex_destroy();
-    scan::gScannedInt = scan::ScannedInt{};
-    gState.line = 1;
+    gReadPosition = ReadPosition{};
     gState.pendingNewlines = 0;
     gState.scriptDepth = 0;
     gState.protoDepth = 0;

@@ -3,9 +3,12 @@
 // All scanner state is process-wide; one read at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "scanner/TokenCode.h"
+#include "base/ElementRun.h"
+#include "base/ReadPosition.h"
+#include "base/TokenCode.h"
 
 // The scanner: flex rules (prefix hpsvrml_yy) behind hand-written fast paths,
 // all hidden like every internal symbol, so an application's own yylex never
@@ -24,33 +27,23 @@ InputSource* scannerInput();
 // Text of the token just returned, NUL-terminated, valid until the next call.
 const char* tokenText();
 
-// Line on which the token just returned begins (from 1).
-int currentLine();
-
-namespace scan {
-// The integer list element returned last, when the list fast path read it
-// as a decimal number that fits an int (text null otherwise).
-struct ScannedInt {
-    const char* text = nullptr;
-    int value = 0;
-};
-extern ScannedInt gScannedInt;
-} // namespace scan
-
-// True, with the value that "%d" reads from `text`, when `text` is the text
-// of the token just returned and the scanner has already read that token as
-// a decimal integer: the conversion of a mesh's indices need not read their
-// digits a second time.  False otherwise (the caller then converts the text).
-inline bool scannedInt(const char* text, int* value) {
-    if (!text || text != scan::gScannedInt.text) return false;
-    *value = scan::gScannedInt.value;
-    return true;
-}
-
 // The list type the parser expects next: a list-type code, 0 for none, -1
 // before the header.  Chooses the start condition at every call.
 void setExpectedFieldType(int32_t listType);
 int32_t expectedFieldType();
+
+// Matches elements of the open list (expectedFieldType) from where the scanner
+// stands, up to ElementRun::kCapacity, into `run`; stops before anything the
+// fast path of that list would not return as an element (a "]", a comment
+// inside a group, the end of the buffered text, ...).  Consumes nothing.
+// Returns run.count, 0 when the scanner's fast paths are off or no element
+// matched.
+std::size_t scanElementRun(ElementRun& run);
+
+// Consumes the first `taken` elements of the run scanned last (none when 0):
+// afterwards the last of them is the token just returned, as if the scanner
+// had returned each in turn.
+void takeElementRun(const ElementRun& run, std::size_t taken);
 
 // Empty buffer, start condition HEADER, line 1.
 void resetScanner();

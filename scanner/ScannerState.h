@@ -1,12 +1,14 @@
 // State shared by the generated scanner (vrml.l) and its interface
-// (Scanner.cpp): line counting, the expected list type, the brace counters of
-// the skips, and the few knobs the tests turn.
+// (Scanner.cpp): line counting (into the read position), the expected list
+// type, the brace counters of the skips, and the few knobs the tests turn.
 //
 // Everything here is process-wide, like the scanner itself: one read at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "base/ReadPosition.h"
 
 namespace hpsvrml {
 
@@ -16,9 +18,8 @@ namespace scan {
 
 struct State {
     InputSource* input = nullptr;
-    // Line of the token returned last; the newlines of the text consumed by
-    // the latest attempt wait in pendingNewlines until the next attempt.
-    int line = 1;
+    // The newlines of the text consumed by the latest attempt, which wait
+    // here until the next attempt moves the read position's line on.
     int pendingNewlines = 0;
     int32_t expected = -1;
     int scriptDepth = 0;
@@ -38,7 +39,7 @@ extern State gState;
 // input comes through with 0.  The previous attempt's newlines are counted
 // now, so a returned token keeps the line on which it begins.
 inline void noteAttempt(int newlinesInText) {
-    gState.line += gState.pendingNewlines;
+    gReadPosition.line += gState.pendingNewlines;
     gState.pendingNewlines = newlinesInText;
 }
 

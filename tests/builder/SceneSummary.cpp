@@ -15,7 +15,7 @@
 
 #include <hpsVRML.h>
 
-#include "reader/ErrorList.h"
+#include "base/ErrorList.h"
 
 namespace hpsbuildertest {
 namespace {

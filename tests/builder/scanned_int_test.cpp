@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "builder/Conversions.h"
-#include "reader/InputSource.h"
+#include "base/InputSource.h"
 #include "scanner/Scanner.h"
 #include "scanner/ScannerTesting.h"
-#include "scanner/TokenCode.h"
+#include "base/TokenCode.h"
 
 namespace hpsvrml {
 namespace {

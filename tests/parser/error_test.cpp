@@ -9,7 +9,7 @@
 #include <zlib.h>
 
 #include "ParseTrace.h"
-#include "reader/InputSource.h"
+#include "base/InputSource.h"
 
 namespace {
 

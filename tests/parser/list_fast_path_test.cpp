@@ -15,10 +15,10 @@
 #include <hpsVRML.h>
 
 #include "parser/Parser.h"
-#include "reader/EventSink.h"
-#include "reader/InputSource.h"
+#include "base/EventSink.h"
+#include "base/InputSource.h"
 #include "scanner/Scanner.h"
-#include "scanner/TokenCode.h"
+#include "base/TokenCode.h"
 
 namespace {
 

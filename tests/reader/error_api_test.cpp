@@ -10,7 +10,7 @@
 #include <hpsVRML.h>
 #include <unistd.h>
 
-#include "reader/ErrorList.h"
+#include "base/ErrorList.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "GzipFixtures.h"
-#include "reader/InputSource.h"
+#include "base/InputSource.h"
 
 namespace {
 

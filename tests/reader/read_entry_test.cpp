@@ -10,7 +10,8 @@
 
 #include <hpsVRML.h>
 
-#include "reader/EventSink.h"
+#include "base/ErrorList.h"
+#include "base/EventSink.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "bench/ScanDriver.h"
-#include "reader/EventSink.h"
-#include "reader/InputSource.h"
+#include "base/EventSink.h"
+#include "base/InputSource.h"
 #include "scanner/Scanner.h"
 #include "scanner/ScannerTesting.h"
-#include "scanner/TokenCode.h"
+#include "base/TokenCode.h"
 
 namespace scantest {
 namespace {

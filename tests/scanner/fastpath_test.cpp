@@ -20,7 +20,7 @@
 #include "ScanTrace.h"
 #include "builder/Conversions.h"
 #include "scanner/ListFastPath.h"
-#include "scanner/TokenCode.h"
+#include "base/TokenCode.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "GenVrml.h"
 #include "ScanDriver.h"
 #include "ScanTrace.h"
-#include "reader/InputSource.h"
+#include "base/InputSource.h"
 #include "scanner/Scanner.h"
 #include "scanner/ScannerTesting.h"
-#include "scanner/TokenCode.h"
+#include "base/TokenCode.h"
 
 namespace {
 

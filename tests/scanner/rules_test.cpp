@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ScanTrace.h"
-#include "scanner/TokenCode.h"
+#include "base/TokenCode.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scanner/TokenCode.h"
+#include "base/TokenCode.h"
 
 namespace {
 

@@ -52,11 +52,6 @@ enum hpsVRMLErrorType {
     hps_VET_InvalidHeader = 14
 };
 
-class hpsVRMLError;
-namespace hpsvrml {
-void recordError(hpsVRMLErrorType kind, int line, const char* message);
-}
-
 /* One problem met while reading.  Copies own a private copy of the message. */
 class HPS_VRML_API hpsVRMLError {
 public:
@@ -69,12 +64,13 @@ public:
     int GetLine() const;               /* input line, -1 where none applies */
     hpsVRMLErrorType GetError() const; /* the kind */
 
-private:
-    friend void hpsvrml::recordError(hpsVRMLErrorType, int, const char*);
+protected:
+    /* The library fills in its records through these. */
     void SetMSG(const char* message);
     void SetError(hpsVRMLErrorType kind);
     void SetLine(int line);
 
+private:
     char* message_;
     int line_;
     hpsVRMLErrorType kind_;

@@ -7,7 +7,7 @@
 // inflated with zlib; members that follow one another (as `cat a.gz b.gz`
 // makes) are read in sequence.  Damage or a cut anywhere in the stream fails
 // the source, so a partial text is never taken for a whole one.
-#include "reader/InputSource.h"
+#include "base/InputSource.h"
 
 #include <climits>
 #include <cstring>

@@ -7,7 +7,7 @@
 
 #include <cstddef>
 
-#include "scanner/TokenCode.h"
+#include "base/TokenCode.h"
 
 namespace hpsvrml {
 

@@ -1,7 +1,7 @@
 // The current builder and the event entry points that forward to it.
-#include "reader/EventSink.h"
+#include "base/EventSink.h"
 
-#include "reader/ErrorList.h"
+#include "base/ErrorList.h"
 
 namespace hpsvrml {
 namespace {

@@ -3,7 +3,7 @@
 // The scanner looks up every word it reads under NORMAL, so the keyword table
 // is an open-addressing hash built at compile time: a word costs one hash of
 // its length and end characters, usually one probe and one comparison.
-#include "TokenCode.h"
+#include "base/TokenCode.h"
 
 #include <cstring>
 
@@ -18,7 +18,7 @@ struct Entry {
 constexpr Entry kKeywords[] = {
 #define HPS_NODE_TYPE(name, code) {#name, code},
 #define HPS_FIELD(name, code) {#name, code},
-#include "tokens.def"
+#include "base/tokens.def"
 };
 
 const Entry kAllTokens[] = {
@@ -27,7 +27,7 @@ const Entry kAllTokens[] = {
 #define HPS_FIELD(name, code) {#name, code},
 #define HPS_VALUE(name, code) {#name, code},
 #define HPS_LIST_TYPE(name, code) {#name, code},
-#include "tokens.def"
+#include "base/tokens.def"
 };
 
 constexpr unsigned kKeywordCount = sizeof kKeywords / sizeof kKeywords[0];

@@ -2,7 +2,7 @@
 //
 // The list lives for the life of the library; every record in it and every
 // record handed out is an independent copy that owns its message.
-#include "reader/ErrorList.h"
+#include "base/ErrorList.h"
 
 #include <cstdio>
 #include <cstring>
@@ -73,12 +73,21 @@ void hpsVRMLError::SetError(hpsVRMLErrorType kind) { kind_ = kind; }
 void hpsVRMLError::SetLine(int line) { line_ = line; }
 
 namespace hpsvrml {
+namespace {
+
+// A record as the library makes it; the list keeps its hpsVRMLError part.
+struct NewRecord : hpsVRMLError {
+    NewRecord(hpsVRMLErrorType kind, int line, const char* message) {
+        SetError(kind);
+        SetLine(line);
+        SetMSG(message);
+    }
+};
+
+} // namespace
 
 void recordError(hpsVRMLErrorType kind, int line, const char* message) {
-    hpsVRMLError record;
-    record.SetError(kind);
-    record.SetLine(line);
-    record.SetMSG(message);
+    const NewRecord record(kind, line, message);
     try {
         errorList().push_back(record);
     } catch (...) {

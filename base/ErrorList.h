@@ -3,10 +3,16 @@
 
 #include <hpsVRML.h>
 
+#include "base/ReadPosition.h"
+
 namespace hpsvrml {
 
 // Appends one record (kind, line, private copy of message) as the latest.
-// Declared in hpsVRML.h as well, where hpsVRMLError befriends it.
 void recordError(hpsVRMLErrorType kind, int line, const char* message);
+
+// A record about the token just read, on the line where it begins.
+inline void recordHere(hpsVRMLErrorType kind, const char* message = "") {
+    recordError(kind, currentLine(), message);
+}
 
 } // namespace hpsvrml

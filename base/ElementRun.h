@@ -4,8 +4,9 @@
 // The point and index lists of a mesh are millions of elements, each of which
 // would otherwise make its own trip scanner -> parser -> event entry point ->
 // builder.  Inside an open list that trip is fixed (see nextParserToken), so
-// the parse driver asks the scanner for a run of elements instead, offers it
-// to the builder, and tells the scanner how many were taken: the scanner then
+// the parse driver asks the scanner for a run of elements instead (see
+// scanElementRun in scanner/Scanner.h), offers it to the builder, and tells
+// the scanner how many were taken: the scanner then
 // stands exactly where it would stand after returning those elements one by
 // one (same last token, same line).  Whatever is not taken is scanned again
 // the ordinary way, so a run never changes what a read does.
@@ -44,17 +45,5 @@ struct ElementRun {
     const char* end[kCapacity];
     int innerNewlines[kCapacity];
 };
-
-// Matches elements of the open list (expectedFieldType) from where the scanner
-// stands, up to kCapacity, into `run`; stops before anything the fast path of
-// that list would not return as an element (a "]", a comment inside a group,
-// the end of the buffered text, ...).  Consumes nothing.  Returns run.count,
-// 0 when the scanner's fast paths are off or no element matched.
-std::size_t scanElementRun(ElementRun& run);
-
-// Consumes the first `taken` elements of the run scanned last (none when 0):
-// afterwards the last of them is the token just returned, as if the scanner
-// had returned each in turn.
-void takeElementRun(const ElementRun& run, std::size_t taken);
 
 } // namespace hpsvrml

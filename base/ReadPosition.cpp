@@ -1,0 +1,8 @@
+// The one read position (ReadPosition.h).
+#include "base/ReadPosition.h"
+
+namespace hpsvrml {
+
+ReadPosition gReadPosition;
+
+} // namespace hpsvrml
