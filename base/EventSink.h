@@ -2,7 +2,27 @@
 //
 // The scanner and the parser reach the scene builder only through the free
 // event entry points below, which forward to the current EventSink.  The
-// SceneBuilder is one; the parser's tests install a recorder instead.
+// SceneBuilder is one; the tests install a recorder instead.
+//
+// The events of one read come in this order, and in no other:
+//
+//   read   = [ header item* ] [ destroy ]
+//   header = beginNode(TC_Header) fieldValue endNode(TC_Header)
+//   item   = node | useNode | def
+//   node   = beginNode(T) ( item | field | value )* endNode(T)     the same T
+//   field  = beginField(f) ( item | value )* endField(f)           the same f
+//   value  = fieldValue | fieldValueRun
+//   def    = markDefPending [ setDefName ]      nothing but destroy between
+//   destroy = destroyPartialScene, after which nothing comes
+//
+// Only the fields that the builder must tell apart send beginField and
+// endField; every other field sends just its value events, so a value or a
+// node may stand directly inside a node.  DEF and USE are the scanner's own:
+// the parser never sees them, so a def names whatever comes next, a node or
+// a useNode (a nameless def is a syntax error, or the end of the file).
+// The header's node is the first event or none is.  fieldValueRun
+// comes only while takesElementRuns() says yes.  The tests' recorder checks
+// every parse against this order (tests/support/EventTrace.h).
 #pragma once
 
 #include <cstddef>

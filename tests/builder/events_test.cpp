@@ -1,16 +1,20 @@
 // The builder driven by its events directly, for the cases that no VRML text
 // reaches through the grammar: the guards on unknown node types and refused
 // fields, attaching without a parent, USE after the scene is gone, values
-// that no value token can carry, and a mesh node without a parent.
+// that no value token can carry, and a mesh node without a parent.  Most are
+// rows of an event trace and the scene it gives; the few that take the tree
+// apart under the builder's feet are written out.
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <hpsVRML.h>
 
+#include "EventTrace.h"
 #include "SceneSummary.h"
 #include "builder/SceneBuilder.h"
 #include "builder/TokenGuards.h"
@@ -54,39 +58,6 @@ TEST(Guards, RangesFollowTheTokenTable) {
 }
 
 using BuilderEvents = Fixture;
-
-TEST_F(BuilderEvents, EmptyNodeStackIsUnknownNodeType) {
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(b.fieldValue("1"), 0);
-    EXPECT_EQ(b.endNode(tok::Transform), 0) << "an empty stack pops nothing";
-    EXPECT_EQ(b.endField(tok::children), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERROR: Unknown node type. -1\nERROR: Unknown node type. -1\nERROR: Unknown node type. -1\n");
-    EXPECT_EQ(kinds(), "UnknownNodeType:; UnknownNodeType:; UnknownNodeType:");
-}
-
-TEST_F(BuilderEvents, NonNodeTokenOnTopIsUnknownNodeType) {
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(b.beginNode(tok::TC_Identifier), 0);
-    EXPECT_EQ(b.endNode(tok::TC_Identifier), 0);
-    EXPECT_EQ(b.beginNode(tok::Box), 1) << "the stack was popped";
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERROR: Unknown node type. 449\nERROR: Unknown node type. 449\n");
-    EXPECT_EQ(kinds(), "UnknownNodeType:; UnknownNodeType:");
-    EXPECT_EQ(summarize(b.getRoot()), "Sep[Box(2 2 2)]");
-}
-
-TEST_F(BuilderEvents, RefusedFieldOnTopIsUnknownFieldType) {
-    testing::internal::CaptureStdout();
-    b.beginNode(tok::PixelTexture);
-    EXPECT_EQ(b.beginField(tok::image), 0);
-    EXPECT_EQ(b.fieldValue("1"), 0);
-    EXPECT_EQ(b.endField(tok::image), 0);
-    EXPECT_EQ(b.beginField(tok::repeatS), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "ERROR: Unknown field type. 367\nERROR: Unknown field type. 367\nERROR: Unknown field type. 367\n");
-    EXPECT_EQ(kinds(), "UnknownFieldType:; UnknownFieldType:; UnknownFieldType:");
-}
 
 TEST_F(BuilderEvents, PopParentAtRootStaysThereSilently) {
     b.beginNode(tok::Group);
@@ -137,16 +108,6 @@ TEST_F(BuilderEvents, UseWithoutCurrentParentGoesUnderRoot) {
     delete lost;
 }
 
-TEST_F(BuilderEvents, UseAfterSceneIsDestroyed) {
-    b.beginNode(tok::Transform);
-    b.beginField(tok::children);
-    b.beginNode(tok::Sphere);
-    b.destroyPartialScene();
-    EXPECT_EQ(b.getRoot(), nullptr);
-    b.useNode("A");
-    EXPECT_EQ(kinds(), "RootNodeIsNull:name");
-}
-
 TEST_F(BuilderEvents, DeeplyNestedSceneIsDestroyedWithoutRecursion) {
     for (int i = 0; i < 200000; ++i) b.beginNode(tok::Group);
     b.beginNode(tok::Box);
@@ -155,114 +116,102 @@ TEST_F(BuilderEvents, DeeplyNestedSceneIsDestroyedWithoutRecursion) {
     EXPECT_EQ(kinds(), "");
 }
 
-TEST_F(BuilderEvents, DefNameClearedByNodeThatAttachesNothing) {
-    b.markDefPending();
-    b.setDefName("S");
-    b.beginNode(tok::Shape);
-    b.beginNode(tok::Box);
-    b.endNode(tok::Box);
-    b.endNode(tok::Shape);
-    b.markDefPending();
-    b.setDefName("T");
-    b.beginNode(tok::Transform);
-    EXPECT_EQ(summarize(b.getRoot()), "Sep[Box(2 2 2) Sep#T]");
-}
+// One face set's data, open: three points, two triangles, three normals.
+constexpr char kFaceSetPrelude[] =
+    "beginNode IndexedFaceSet; beginField coord; beginNode Coordinate; beginField point; "
+    "value \"0 0 0\"; value \"1 0 0\"; value \"0 1 0\"; endField point; endNode Coordinate; endField coord; "
+    "beginField normal; beginNode Normal; beginField vector; "
+    "value \"0 0 1\"; value \"0 1 0\"; value \"1 0 0\"; endField vector; endNode Normal; endField normal; "
+    "beginField coordIndex; value \"0\"; value \"1\"; value \"2\"; value \"-1\"; "
+    "value \"2\"; value \"1\"; value \"0\"; endField coordIndex";
 
-// Field values of a shape reach it only while it is the node attached last.
-TEST_F(BuilderEvents, ShapeValuesNeedTheirShapeAsCurrentNode) {
-    b.markDefPending();
-    b.setDefName("S");
-    b.beginNode(tok::Sphere);
-    b.endNode(tok::Sphere);
-    b.beginNode(tok::Cone);
-    b.useNode("S");
-    b.beginField(tok::height);
-    EXPECT_EQ(b.fieldValue("5"), 1);
-    b.endField(tok::height);
-    b.beginField(tok::radius);
-    b.endNode(tok::Cone);
-    EXPECT_EQ(summarize(b.getRoot()), "Sep[Sphere#S(1 1) Cone(1 2 1.11803) Sphere#S(1 1)]");
-    EXPECT_EQ(kinds(), "");
-}
+// Event trace in, scene out: what the builder makes of events that no VRML
+// text sends through the grammar, and of the orders it must cope with.  A
+// "!" marks an event the builder refuses (see replayTrace).
+struct TraceRow {
+    const char* name;
+    std::string trace;
+    const char* summary; // summarize(root), "null" after a destroy
+    const char* records; // error kinds and messages, without lines
+    const char* out;     // standard output
+    const char* mesh;    // describeTriangles of the first mesh, or null: not looked at
+};
 
-// Values that no value token of the grammar can carry.
-TEST_F(BuilderEvents, ConversionFailuresOfScalars) {
-    b.beginNode(tok::Sphere);
-    b.beginField(tok::radius);
-    EXPECT_EQ(b.fieldValue("abc"), 0);
-    b.endField(tok::radius);
-    b.endNode(tok::Sphere);
-    b.beginNode(tok::Cylinder);
-    b.beginField(tok::height);
-    EXPECT_EQ(b.fieldValue("."), 0);
-    b.endField(tok::height);
-    b.endNode(tok::Cylinder);
-    b.beginNode(tok::Cone);
-    b.beginField(tok::bottomRadius);
-    EXPECT_EQ(b.fieldValue("-"), 0);
-    b.endField(tok::bottomRadius);
-    b.endNode(tok::Cone);
-    EXPECT_EQ(summarize(b.getRoot()), "Sep[Sphere(1 1) Cyl(1 2 1.41421) Cone(1 2 1.11803)]");
-    EXPECT_EQ(kinds(), "FieldConversionFailure:; FieldConversionFailure:; FieldConversionFailure:");
-}
+const TraceRow kTraceRows[] = {
+    {"EmptyNodeStackIsUnknownNodeType", "!value \"1\"; !endNode Transform; !endField children", "Sep",
+     "UnknownNodeType:; UnknownNodeType:; UnknownNodeType:",
+     "ERROR: Unknown node type. -1\nERROR: Unknown node type. -1\nERROR: Unknown node type. -1\n", nullptr},
+    {"NonNodeTokenOnTopIsUnknownNodeType", "!beginNode TC_Identifier; !endNode TC_Identifier; beginNode Box",
+     "Sep[Box(2 2 2)]", "UnknownNodeType:; UnknownNodeType:",
+     "ERROR: Unknown node type. 449\nERROR: Unknown node type. 449\n", nullptr},
+    {"RefusedFieldOnTopIsUnknownFieldType",
+     "beginNode PixelTexture; !beginField image; !value \"1\"; !endField image; beginField repeatS", "Sep",
+     "UnknownFieldType:; UnknownFieldType:; UnknownFieldType:",
+     "ERROR: Unknown field type. 367\nERROR: Unknown field type. 367\nERROR: Unknown field type. 367\n",
+     nullptr},
+    {"UseAfterSceneIsDestroyed",
+     "beginNode Transform; beginField children; beginNode Sphere; destroy; use A", "null",
+     "RootNodeIsNull:name", "", nullptr},
+    {"DefNameClearedByNodeThatAttachesNothing",
+     "def; defName S; beginNode Shape; beginNode Box; endNode Box; endNode Shape; "
+     "def; defName T; beginNode Transform",
+     "Sep[Box(2 2 2) Sep#T]", "", "", nullptr},
+    // Field values of a shape reach it only while it is the node attached last.
+    {"ShapeValuesNeedTheirShapeAsCurrentNode",
+     "def; defName S; beginNode Sphere; endNode Sphere; beginNode Cone; use S; "
+     "beginField height; value \"5\"; endField height; beginField radius; endNode Cone",
+     "Sep[Sphere#S(1 1) Cone(1 2 1.11803) Sphere#S(1 1)]", "", "", nullptr},
+    // Values that no value token of the grammar can carry.
+    {"ConversionFailuresOfScalars",
+     "beginNode Sphere; beginField radius; !value \"abc\"; endField radius; endNode Sphere; "
+     "beginNode Cylinder; beginField height; !value \".\"; endField height; endNode Cylinder; "
+     "beginNode Cone; beginField bottomRadius; !value \"-\"; endField bottomRadius; endNode Cone",
+     "Sep[Sphere(1 1) Cyl(1 2 1.41421) Cone(1 2 1.11803)]",
+     "FieldConversionFailure:; FieldConversionFailure:; FieldConversionFailure:", "", nullptr},
+    {"BadFlagKeepsPreviousValue",
+     std::string(kFaceSetPrelude) +
+         "; beginField normalPerVertex; value \"FALSE\"; !value \"maybe\"; endField normalPerVertex; "
+         "beginField creaseAngle; !value \"wide\"; endField creaseAngle; endNode IndexedFaceSet",
+     "Sep[Mesh(v3 t2)]", "FieldConversionFailure:; FieldConversionFailure:", "",
+     "0 1 2 P(0 0 1); 2 1 0 P(0 1 0)"}, // still one normal per face
+    {"FaceSetValueOfUnlistedFieldIsReported",
+     "beginNode IndexedFaceSet; value \"1\"; beginField radius; value \"1\"; endField radius; "
+     "beginField solid; value \"TRUE\"; endField solid; endNode IndexedFaceSet",
+     "Sep[Mesh(v0 t0)]", "", "IndexedFaceSet FieldValue Unknown\nIndexedFaceSet FieldValue Unknown\n",
+     nullptr},
+    // The node attached last is no mesh node when the face set ends; a value
+    // for it is dropped without a message.
+    {"FaceSetEndWithoutMeshNodeIsReported",
+     "beginNode IndexedFaceSet; beginNode Sphere; endNode Sphere; beginField coordIndex; value \"0\"; "
+     "endField coordIndex; endNode IndexedFaceSet",
+     "Sep[Mesh(v0 t0) Sphere(1 1)]", "CurrentNodeIsNull:", "", nullptr},
+};
 
-// Feeds one face set: three points, two triangles, three normals.
-void faceSetPrelude(SceneBuilder& b) {
-    b.beginNode(tok::IndexedFaceSet);
-    b.beginField(tok::coord);
-    b.beginNode(tok::Coordinate);
-    b.beginField(tok::point);
-    for (const char* p : {"0 0 0", "1 0 0", "0 1 0"}) b.fieldValue(p);
-    b.endField(tok::point);
-    b.endNode(tok::Coordinate);
-    b.endField(tok::coord);
-    b.beginField(tok::normal);
-    b.beginNode(tok::Normal);
-    b.beginField(tok::vector);
-    for (const char* v : {"0 0 1", "0 1 0", "1 0 0"}) b.fieldValue(v);
-    b.endField(tok::vector);
-    b.endNode(tok::Normal);
-    b.endField(tok::normal);
-    b.beginField(tok::coordIndex);
-    for (const char* i : {"0", "1", "2", "-1", "2", "1", "0"}) b.fieldValue(i);
-    b.endField(tok::coordIndex);
-}
+class BuilderTrace : public testing::TestWithParam<TraceRow> {};
 
-TEST_F(BuilderEvents, BadFlagKeepsPreviousValue) {
-    faceSetPrelude(b);
-    b.beginField(tok::normalPerVertex);
-    EXPECT_EQ(b.fieldValue("FALSE"), 1);
-    EXPECT_EQ(b.fieldValue("maybe"), 0);
-    b.endField(tok::normalPerVertex);
-    b.beginField(tok::creaseAngle);
-    EXPECT_EQ(b.fieldValue("wide"), 0);
-    b.endField(tok::creaseAngle);
-    b.endNode(tok::IndexedFaceSet);
-    const hpsTriPolyMeshHaptic* m = hpsbuildertest::findMesh(b.getRoot());
-    ASSERT_TRUE(m);
-    EXPECT_EQ(hpsbuildertest::describeTriangles(*m->getMesh()), "0 1 2 P(0 0 1); 2 1 0 P(0 1 0)")
-        << "still one normal per face";
-    EXPECT_EQ(kinds(), "FieldConversionFailure:; FieldConversionFailure:");
-}
-
-TEST_F(BuilderEvents, FaceSetValueOfUnlistedFieldIsReported) {
+TEST_P(BuilderTrace, GivesTheScene) {
+    const TraceRow& row = GetParam();
+    hpsVRMLClearErrors();
+    SceneBuilder b;
     testing::internal::CaptureStdout();
-    b.beginNode(tok::IndexedFaceSet);
-    EXPECT_EQ(b.fieldValue("1"), 1);
-    b.beginField(tok::radius);
-    EXPECT_EQ(b.fieldValue("1"), 1);
-    b.endField(tok::radius);
-    b.beginField(tok::solid);
-    EXPECT_EQ(b.fieldValue("TRUE"), 1);
-    b.endField(tok::solid);
-    b.endNode(tok::IndexedFaceSet);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "IndexedFaceSet FieldValue Unknown\nIndexedFaceSet FieldValue Unknown\n");
-    EXPECT_EQ(kinds(), "");
+    EXPECT_EQ(eventtest::replayTrace(row.trace, b), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), row.out);
+    const std::unique_ptr<hpsSeparator> root(b.getRoot());
+    EXPECT_EQ(root ? summarize(root.get()) : "null", row.summary);
+    EXPECT_EQ(Fixture::kinds(), row.records);
+    if (row.mesh) {
+        const hpsTriPolyMeshHaptic* m = hpsbuildertest::findMesh(root.get());
+        ASSERT_TRUE(m);
+        EXPECT_EQ(hpsbuildertest::describeTriangles(*m->getMesh()), row.mesh);
+    }
+    hpsVRMLClearErrors();
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, BuilderTrace, testing::ValuesIn(kTraceRows),
+                         [](const testing::TestParamInfo<TraceRow>& info) { return info.param.name; });
 
 TEST_F(BuilderEvents, MeshNodeWithoutParentIsNotFilled) {
-    faceSetPrelude(b);
+    ASSERT_EQ(eventtest::replayTrace(kFaceSetPrelude, b), "");
     hpsTransform* meshNode = b.getCurrentNode();
     ASSERT_TRUE(b.getRoot()->removeChild(meshNode));
     b.endNode(tok::IndexedFaceSet);
@@ -273,18 +222,6 @@ TEST_F(BuilderEvents, MeshNodeWithoutParentIsNotFilled) {
     b.beginNode(tok::IndexedFaceSet);
     b.endNode(tok::IndexedFaceSet);
     EXPECT_EQ(summarize(b.getRoot()), "Sep[Mesh(v0 t0)]");
-}
-
-TEST_F(BuilderEvents, FaceSetEndWithoutMeshNodeIsReported) {
-    b.beginNode(tok::IndexedFaceSet);
-    b.beginNode(tok::Sphere); // the node attached last is no mesh node now
-    b.endNode(tok::Sphere);
-    b.beginField(tok::coordIndex);
-    EXPECT_EQ(b.fieldValue("0"), 1) << "dropped without a message";
-    b.endField(tok::coordIndex);
-    b.endNode(tok::IndexedFaceSet);
-    EXPECT_EQ(kinds(), "CurrentNodeIsNull:");
-    EXPECT_EQ(summarize(b.getRoot()), "Sep[Mesh(v0 t0) Sphere(1 1)]");
 }
 
 // Numbers read alike under every locale: a locale whose decimal point is a

@@ -1,6 +1,8 @@
 // The recording sink and the parse runner behind every parser test.
 #include "ParseTrace.h"
 
+#include "EventTrace.h"
+
 #include <gtest/gtest.h>
 
 #include "parser/Parser.h"
@@ -19,17 +21,6 @@ std::string name(int32_t code) {
     return n ? n : std::to_string(code);
 }
 
-std::string quoted(const char* text) {
-    std::string out = "\"";
-    for (const char* p = text; *p; ++p) {
-        if (*p == '\n')
-            out += "\\n";
-        else
-            out += *p;
-    }
-    return out + "\"";
-}
-
 void note(std::string entry) {
     if (gEntries) gEntries->push_back(std::move(entry));
 }
@@ -38,40 +29,13 @@ void noteListSwitch(int32_t listType) {
     note("list " + (listType > 0 ? name(listType) : std::to_string(listType)));
 }
 
-class Recorder : public hpsvrml::EventSink {
-public:
-    int beginNode(hpsvrml::TokenCode t) override { return event("beginNode " + name(t)); }
-    int endNode(hpsvrml::TokenCode t) override { return event("endNode " + name(t)); }
-    int beginField(hpsvrml::TokenCode t) override { return event("beginField " + name(t)); }
-    int endField(hpsvrml::TokenCode t) override { return event("endField " + name(t)); }
-    int fieldValue(const char* text) override { return event("value " + quoted(text)); }
-    void markDefPending() override { note("def"); }
-    void setDefName(const char* n) override { note(std::string("defName ") + n); }
-    void useNode(const char* n) override { note(std::string("use ") + n); }
-    void destroyPartialScene() override { note("destroy"); }
-
-private:
-    static int event(std::string entry) {
-        note(std::move(entry));
-        return 1;
-    }
-};
-
 } // namespace
 
-std::string join(const std::vector<std::string>& entries) {
-    std::string out;
-    for (const std::string& e : entries) {
-        if (e.empty()) continue;
-        if (!out.empty()) out += "; ";
-        out += e;
-    }
-    return out;
-}
+std::string join(const std::vector<std::string>& entries) { return eventtest::join(entries); }
 
 std::string headerTrace() {
-    return join({"list -1", "beginNode TC_Header", "value " + quoted(std::string(kHeader).c_str()),
-                 "endNode TC_Header", "list 0"});
+    const eventtest::Event header{eventtest::Kind::Value, 0, std::string(kHeader), 0};
+    return join({"list -1", "beginNode TC_Header", eventtest::describe(header), "endNode TC_Header", "list 0"});
 }
 
 ParseRun parseText(std::string_view text) {
@@ -83,12 +47,16 @@ ParseRun parseInput(hpsvrml::InputSource& input) {
     std::vector<std::string> entries;
     gEntries = &entries;
     hpsVRMLClearErrors();
-    hpsvrml::installCurrentBuilder(new Recorder);
+    auto* recorder = new eventtest::EventRecorder(
+        [](const eventtest::Event& e) { note(eventtest::describe(e)); });
+    hpsvrml::installCurrentBuilder(recorder);
     hpsvrml::setListSwitchObserver(noteListSwitch);
     hpsvrml::setScannerInput(&input);
 
     ParseRun run;
     run.result = hpsvrml::parseScene();
+    recorder->finish();
+    for (const std::string& fault : recorder->orderFaults()) ADD_FAILURE() << "event order: " << fault;
 
     hpsvrml::setScannerInput(nullptr);
     hpsvrml::setListSwitchObserver(nullptr);

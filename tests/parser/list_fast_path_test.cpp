@@ -14,6 +14,7 @@
 
 #include <hpsVRML.h>
 
+#include "EventTrace.h"
 #include "parser/Parser.h"
 #include "base/EventSink.h"
 #include "base/InputSource.h"
@@ -32,31 +33,6 @@ void note(const std::string& entry) {
     *gLog += '\n';
 }
 
-std::string code(hpsvrml::TokenCode t) {
-    const char* n = hpsvrml::tokenName(t);
-    return n ? n : std::to_string(t);
-}
-
-// Every event with the scanner's line at the moment it arrives.
-class LineRecorder : public hpsvrml::EventSink {
-public:
-    int beginNode(hpsvrml::TokenCode t) override { return event("beginNode " + code(t)); }
-    int endNode(hpsvrml::TokenCode t) override { return event("endNode " + code(t)); }
-    int beginField(hpsvrml::TokenCode t) override { return event("beginField " + code(t)); }
-    int endField(hpsvrml::TokenCode t) override { return event("endField " + code(t)); }
-    int fieldValue(const char* text) override { return event(std::string("value [") + text + "]"); }
-    void markDefPending() override { note("def"); }
-    void setDefName(const char* n) override { note(std::string("defName ") + n); }
-    void useNode(const char* n) override { note(std::string("use ") + n); }
-    void destroyPartialScene() override { note("destroy"); }
-
-private:
-    static int event(const std::string& entry) {
-        note(entry);
-        return 1;
-    }
-};
-
 void noteListSwitch(int32_t listType) { note("list " + std::to_string(listType)); }
 
 struct ParseRun {
@@ -68,11 +44,16 @@ ParseRun parse(hpsvrml::InputSource& input, bool fastPath) {
     ParseRun run;
     gLog = &run.log;
     hpsVRMLClearErrors();
-    hpsvrml::installCurrentBuilder(new LineRecorder);
+    // Every event with the scanner's line at the moment it arrives.
+    auto* recorder = new eventtest::EventRecorder(
+        [](const eventtest::Event& e) { note(eventtest::describe(e)); });
+    hpsvrml::installCurrentBuilder(recorder);
     hpsvrml::setListSwitchObserver(noteListSwitch);
     hpsvrml::setParserListFastPath(fastPath);
     hpsvrml::setScannerInput(&input);
     run.result = hpsvrml::parseScene();
+    recorder->finish();
+    for (const std::string& fault : recorder->orderFaults()) ADD_FAILURE() << "event order: " << fault;
     hpsvrml::setScannerInput(nullptr);
     hpsvrml::setParserListFastPath(true);
     hpsvrml::setListSwitchObserver(nullptr);

@@ -1,6 +1,8 @@
 // The scanner tests' harness: a recording sink, stdout capture and the trace.
 #include "ScanTrace.h"
 
+#include "EventTrace.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -16,26 +18,16 @@
 namespace scantest {
 namespace {
 
-using hpsvrml::EventSink;
-using hpsvrml::TokenCode;
-
-// Records the scanner's own calls; the parser events never come here.
-class Recorder : public EventSink {
-public:
-    explicit Recorder(std::vector<std::string>& log) : log_(log) {}
-    int beginNode(TokenCode) override { return 1; }
-    int endNode(TokenCode) override { return 1; }
-    int beginField(TokenCode) override { return 1; }
-    int endField(TokenCode) override { return 1; }
-    int fieldValue(const char*) override { return 1; }
-    void markDefPending() override { log_.push_back(call("markDefPending")); }
-    void setDefName(const char* name) override { log_.push_back(call("setDefName", name)); }
-    void useNode(const char* name) override { log_.push_back(call("useNode", name)); }
-    void destroyPartialScene() override {}
-
-private:
-    std::vector<std::string>& log_;
-};
+// The scanner's own calls (DEF and USE) as trace lines; no parser runs, so
+// no other event comes, and the order of the parse is not checked here.
+void noteCall(std::vector<std::string>& log, const eventtest::Event& e) {
+    switch (e.kind) {
+    case eventtest::Kind::Def: log.push_back(call("markDefPending")); break;
+    case eventtest::Kind::DefName: log.push_back(call("setDefName", e.text)); break;
+    case eventtest::Kind::Use: log.push_back(call("useNode", e.text)); break;
+    default: break;
+    }
+}
 
 // Which list type each call runs under: fixed (first, then after), or
 // tracked from the tokens as the parser would set it.
@@ -58,7 +50,8 @@ Trace run(hpsvrml::InputSource& input, const Driver& driver, Mode mode, std::siz
     hpsvrml::setScannerFastPaths(mode != Mode::RulesOnly);
     hpsvrml::setScannerReadLimit(driver.readLimit ? driver.readLimit
                                                   : mode == Mode::TinyBlocks ? 1 : 0);
-    hpsvrml::installCurrentBuilder(new Recorder(trace.events));
+    hpsvrml::installCurrentBuilder(
+        new eventtest::EventRecorder([&trace](const eventtest::Event& e) { noteCall(trace.events, e); }));
     ::testing::internal::CaptureStdout();
     hpsvrml::setScannerInput(&input);
     hpsvrml::resetScanner();
