@@ -51,6 +51,25 @@ inline const char* skipSpace(const char* p) {
     return p;
 }
 
+// The gap before a number of a vector or rotation, as the scanner keeps it in
+// the token's text: VRML's white space, which is the blanks, the commas and
+// the comments, each running to the end of its line.
+inline const char* skipGap(const char* p) {
+    for (;;) {
+        while (isSpace(static_cast<unsigned char>(*p)) || *p == ',') ++p;
+        if (*p != '#') return p;
+        while (*p && *p != '\n') ++p;
+    }
+}
+
+// The numbers of a vector or rotation, each after its gap.
+template <std::size_t N>
+const char* scanNumbers(const char* p, double (&v)[N]) {
+    for (double& d : v)
+        if (!(p = scanDouble(skipGap(p), &d))) return nullptr;
+    return p;
+}
+
 // The "C" locale for the rare numbers that from_chars reports out of range
 // (strtod gives them as infinity or as a rounded tiny value).  Created once;
 // a process keeps it until it ends.
@@ -192,8 +211,8 @@ namespace {
 // same exact division as in scanDouble); anything else goes to scanDouble
 // itself.
 const char* scanShortDecimal(const char* p, const char* limit, double* out) {
+    p = skipGap(p);
     const char* const start = p;
-    p = skipSpace(p);
     if (limit - p < wide::kShortDecimalReach) return scanDouble(start, out);
     const char* const end = wide::shortDecimal(p, out);
     return end ? end : scanDouble(start, out);
@@ -220,11 +239,8 @@ int toDouble(double* out, const char* text) {
 }
 
 int toVec3(hpsPoint* out, const char* text) {
-    if (!text) return 1;
     double v[3];
-    const char* p = text;
-    for (double& d : v)
-        if (!(p = scanDouble(p, &d))) return 1;
+    if (!text || !scanNumbers(text, v)) return 1;
     out->x = v[0];
     out->y = v[1];
     out->z = v[2];
@@ -232,11 +248,8 @@ int toVec3(hpsPoint* out, const char* text) {
 }
 
 int toRotation(hpsPoint* axis, double* angle, const char* text) {
-    if (!text) return 1;
     double v[4];
-    const char* p = text;
-    for (double& d : v)
-        if (!(p = scanDouble(p, &d))) return 1;
+    if (!text || !scanNumbers(text, v)) return 1;
     axis->x = v[0];
     axis->y = v[1];
     axis->z = v[2];

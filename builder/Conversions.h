@@ -1,11 +1,12 @@
 // Value conversions: the text of one VRML value token into ints, doubles,
 // points, rotations and flags.
 //
-// The numbers are read by the rules of the C library's "%d" and "%lf" scanf
+// Each number is read by the rules of the C library's "%d" and "%lf" scanf
 // conversions in the "C" locale, character for character, because that is
-// what decides which texts a VRML file may hold (a comma between the numbers
-// of one SFVec3f stops the read; "0x1F" is the integer 0 but the double 31;
-// "1e 2 3" is three numbers).  They are implemented here without scanf and
+// what decides which texts a VRML file may hold ("0x1F" is the integer 0 but
+// the double 31; "1e 2 3" is three numbers).  Between the numbers of one
+// vector or rotation the gap is VRML's white space, commas and comments
+// included, as the scanner keeps it in the token's text.  They are implemented here without scanf and
 // without strtod on the common path: nothing depends on the process locale,
 // nothing copies the text, and decimal numbers are correctly rounded (an
 // exact fast path for the short numbers that fill most files, std::from_chars
@@ -59,13 +60,15 @@ inline int toInt(int* out, const char* text) {
     return 0;
 }
 int toDouble(double* out, const char* text);
-// Three numbers as "%lf %lf %lf" reads them, into x, y and z.
+// Three numbers as "%lf %lf %lf" reads them, into x, y and z, except that
+// the gaps between them are VRML's: commas and comments (to the end of their
+// line) separate numbers as blanks do.
 int toVec3(hpsPoint* out, const char* text);
 // toVec3 for text inside a buffer whose characters may be read up to
 // `limit` (the runs of ElementRun.h): the same result, the common numbers
 // read eight characters at a time.
 int toVec3Wide(hpsPoint* out, const char* text, const char* limit);
-// Four numbers: the axis x, y, z, then the angle.
+// Four numbers, with the gaps of toVec3: the axis x, y, z, then the angle.
 int toRotation(hpsPoint* axis, double* angle, const char* text);
 // The whole text is "true" (1) or "false" (0), letters in any case.
 int toBool(int* out, const char* text);

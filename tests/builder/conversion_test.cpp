@@ -119,7 +119,12 @@ TEST_P(ToVec3Rows, ReadsThreeNumbers) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ToVec3Rows,
     testing::Values(VecRow{"Spaces", "1 2 3", true, 1, 2, 3}, VecRow{"Tabs", "\t1\t-2.5\n3e1 ", true, 1, -2.5, 30},
-                    VecRow{"CommasFail", "1, 2, 3", false, 0, 0, 0}, VecRow{"TwoNumbers", "1 2", false, 0, 0, 0},
+                    VecRow{"Commas", "1, 2, 3", true, 1, 2, 3}, VecRow{"CommasAlone", "1,2,,3", true, 1, 2, 3},
+                    VecRow{"CommentToItsNewline", "1 #2 3\n4 5", true, 1, 4, 5},
+                    VecRow{"CommentsAndCommas", "1,# 7 8\n#9\n,2\t#\n3", true, 1, 2, 3},
+                    VecRow{"CommentAtTheEnd", "1 2 # 3", false, 0, 0, 0},
+                    VecRow{"CommaBeforeTheFirst", ",1 2 3", true, 1, 2, 3},
+                    VecRow{"TwoNumbers", "1 2", false, 0, 0, 0},
                     VecRow{"ExtraIgnored", "1 2 3 4", true, 1, 2, 3},
                     VecRow{"SecondPointStartsNext", "1.2.3 4", true, 1.2, 0.3, 4},
                     VecRow{"DanglingExponent", "1e 2 3", true, 1, 2, 3},
@@ -176,7 +181,7 @@ std::vector<std::string> generatedTexts() {
         "8.98846567431158e307 1 1", "4.9e-324 1 1", "1e23 1 1", "123456789e15 1 1", "7.3177701707893310e15 0 0",
         "123456789012345678901234567890 1 2", "0.000000000000000000000000000001e30 2 3"};
     std::mt19937 rng(20240501);
-    const std::string alphabet = "0123456789012345678901234567890123456789+-..eEexXpPafinINFtyA \t,";
+    const std::string alphabet = "0123456789012345678901234567890123456789+-..eEexXpPafinINFtyA \t,#\n";
     for (int n = 0; n < 60000; ++n) {
         const int length = 1 + static_cast<int>(rng() % 14);
         std::string t;
@@ -215,16 +220,34 @@ TEST(ConversionDifferential, ScanDoubleMatchesSscanfValueAndLength) {
     }
 }
 
-TEST(ConversionDifferential, VectorsMatchSscanf) {
-    for (const std::string& t : generatedTexts()) {
+// The text with VRML's gaps made blanks: each comma, and each comment up to
+// its newline.  Between the numbers of a vector that is all that differs
+// from "%lf %lf %lf".
+std::string withBlankGaps(const std::string& t) {
+    std::string out;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '#') {
+            while (i + 1 < t.size() && t[i + 1] != '\n') ++i;
+            out += ' ';
+        } else {
+            out += t[i] == ',' ? ' ' : t[i];
+        }
+    }
+    return out;
+}
+
+TEST(ConversionDifferential, VectorsMatchSscanfWithVrmlGaps) {
+    for (const std::string& text : generatedTexts()) {
+        const std::string blanked = withBlankGaps(text);
+        const std::string& t = text;
         double e[4] = {0, 0, 0, 0};
-        const int n3 = std::sscanf(t.c_str(), "%lf %lf %lf", &e[0], &e[1], &e[2]);
+        const int n3 = std::sscanf(blanked.c_str(), "%lf %lf %lf", &e[0], &e[1], &e[2]);
         hpsPoint p;
         ASSERT_EQ(toVec3(&p, t.c_str()) == 0, n3 == 3) << '"' << t << '"';
         if (n3 == 3) {
             EXPECT_TRUE(sameDouble(p.x, e[0]) && sameDouble(p.y, e[1]) && sameDouble(p.z, e[2])) << t;
         }
-        const int n4 = std::sscanf(t.c_str(), "%lf %lf %lf %lf", &e[0], &e[1], &e[2], &e[3]);
+        const int n4 = std::sscanf(blanked.c_str(), "%lf %lf %lf %lf", &e[0], &e[1], &e[2], &e[3]);
         double angle = 0;
         ASSERT_EQ(toRotation(&p, &angle, t.c_str()) == 0, n4 == 4) << '"' << t << '"';
         if (n4 == 4) {
@@ -250,9 +273,11 @@ TEST(ConversionDifferential, WideVectorsMatchToVec3) {
         texts.push_back(t);
     }
     for (const std::string& t : texts) {
-        // In a run the text ends at a gap character or a "]"; the limit is
-        // right after the text's terminator, or far beyond it.
-        for (const char* after : {"", ",\n12345678901234567890", " ]\n"}) {
+        // In a run the text ends at a gap or a "]".  An element of a run is
+        // a whole group, so the numbers of the next one are never needed:
+        // here a "]" stands before them.  The limit is right after the
+        // text's terminator, or far beyond it.
+        for (const char* after : {"", ",\n]12345678901234567890", " ]\n", ", # 5 6\n]"}) {
             const std::string buffer = t + after;
             hpsPoint narrow, wideP;
             const int expected = toVec3(&narrow, t.c_str());

@@ -189,31 +189,43 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- recorded problems ------------------------------------------------------------
 
+// In VRML a comma is white space, and a comment runs to the end of its
+// line: both may stand between the numbers of one value.
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, SceneRows,
+    testing::Values(
+        SceneRow{"BoxSizeWithCommas", "Shape { geometry Box { size 1, 2, 3 } }", "Sep[Box(1 2 3)]", ""},
+        SceneRow{"TranslationWithCommas", "Transform { translation 1, 2, 3 }", "Sep[Sep t(1 2 3)]", ""},
+        SceneRow{"CenterWithCommas", "Transform { center 1, 2, 3 }", "Sep[Sep c(1 2 3)]", ""},
+        SceneRow{"ScaleWithCommas", "Transform { scale 2, 2, 2 }", "Sep[Sep s(2)]", ""},
+        SceneRow{"RotationWithCommas", "Transform { rotation 0, 1, 0, 1 }", "Sep[Sep r(0 1 0 1)]", ""},
+        SceneRow{"ScaleOrientationWithCommas", "Transform { scaleOrientation 0, 0, 1, 0 }", "Sep[Sep]",
+                 "ScaleOrientationNotSupported@2:", "ERROR: cannot set scale orientation in transform.\n"},
+        SceneRow{"PointWithCommasOutsideList",
+                 "Shape { geometry IndexedFaceSet { coord Coordinate { point 0, 0, 0 } coordIndex [ ] } }",
+                 "Sep[Mesh(v1 t0)]", ""},
+        SceneRow{"CommentInsideATranslation", "Transform { translation 1 #2 3\n4 5 }", "Sep[Sep t(1 4 5)]", ""},
+        SceneRow{"CommentEndsAField",
+                 "Shape { appearance Appearance { material Material { ambientIntensity .2\n"
+                 "# transparency .2\n} } geometry Sphere { radius 2 # 3 4\n} }",
+                 "Sep[Sphere(2 2)]", ""},
+        SceneRow{"CommentAndCommasInAList",
+                 "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0, 0, 0, # 9 9 9\n"
+                 "1,#\n0, 0, 0 1 0, ] } coordIndex [ 0, 1, 2, -1, ] } }",
+                 "Sep[Mesh(v3 t1)]", ""}),
+    rowName);
+
 INSTANTIATE_TEST_SUITE_P(
     ConversionFailures, SceneRows,
     testing::Values(
-        SceneRow{"BoxSizeWithCommas", "Shape { geometry Box { size 1, 2, 3 } }", "Sep[Box(2 2 2)]",
-                 "FieldConversionFailure@2:"},
-        SceneRow{"TranslationWithCommas", "Transform { translation 1, 2, 3 }", "Sep[Sep]",
-                 "FieldConversionFailure@2:"},
-        SceneRow{"CenterWithCommas", "Transform { center 1, 2, 3 }", "Sep[Sep]", "FieldConversionFailure@2:"},
-        SceneRow{"ScaleWithCommas", "Transform { scale 2, 2, 2 }", "Sep[Sep]", "FieldConversionFailure@2:"},
-        SceneRow{"RotationWithCommas", "Transform { rotation 0, 1, 0, 1 }", "Sep[Sep]",
-                 "FieldConversionFailure@2:"},
-        // A bad scaleOrientation value fails in conversion, before it is refused.
-        SceneRow{"ScaleOrientationWithCommas", "Transform { scaleOrientation 0, 0, 1, 0 }", "Sep[Sep]",
-                 "FieldConversionFailure@2:"},
         SceneRow{"IndexOutsideIntRange",
                  "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
                  "coordIndex [ 0 1 2 -1 0 1 4294967296 ] } }",
                  "Sep[Mesh(v3 t1)]", "FieldConversionFailure@2:", "",
                  "WARNING: Ignored 1/2 non-triangle faces in IndexedFaceSet.\n"},
-        SceneRow{"PointWithCommasOutsideList",
-                 "Shape { geometry IndexedFaceSet { coord Coordinate { point 0, 0, 0 } coordIndex [ ] } }",
-                 "Sep[Mesh(v0 t0)]", "FieldConversionFailure@2:"},
         SceneRow{"ErrorsCarryTheirLine",
-                 "Transform {\n  translation 1 2 3\n  scale 1, 1, 1\n}\nTransform { scale 1 2 3 }",
-                 "Sep[Sep t(1 2 3) Sep s(2)]", "FieldConversionFailure@4:; NonUniformScaleOnNonLeaf@6:"}),
+                 "Transform {\n  translation 1 2 3\n  scale 1, 2,\n 3\n}\nTransform { scale 1 2 3 }",
+                 "Sep[Sep t(1 2 3) s(2) Sep s(2)]", "NonUniformScaleOnNonLeaf@4:; NonUniformScaleOnNonLeaf@7:"}),
     rowName);
 
 TEST(Header, ChecksFirstFifteenCharacters) {

@@ -44,7 +44,6 @@ std::string show(const hpsPoint& p) {
 // The first difference between two scenes, or "" when they agree.
 class SceneDiff {
 public:
-    explicit SceneDiff(bool withNormals) : withNormals_(withNormals) {}
 
     std::string compare(const hpsSeparator& a, const hpsSeparator& b) {
         // Explicit stack of separator pairs with the path that led there.
@@ -138,7 +137,6 @@ private:
             for (int c = 0; c < 3; ++c)
                 if (posA.at(ta.getVertex(c)->getId()) != posB.at(tb.getVertex(c)->getId()))
                     return tri + " corner " + std::to_string(c) + " names another vertex";
-            if (!withNormals_) continue;
             const hpsPolyPropertyContainer& pa = ta.getPropertyContainer();
             const hpsPolyPropertyContainer& pb = tb.getPropertyContainer();
             const hpsPolyProperty* na[4] = {pa.getPropertyV1(kind), pa.getPropertyV2(kind),
@@ -159,8 +157,6 @@ private:
         }
         return "";
     }
-
-    bool withNormals_;
 };
 
 // Counts the nodes of each template in a written text, to show what a row
@@ -175,77 +171,6 @@ int occurrences(const std::string& text, const std::string& what) {
 Scene readScene(const std::string& path) {
     return Scene(hpsReadVRMLFile(path.c_str()));
 }
-
-std::string trimmed(const std::string& line) {
-    const std::size_t first = line.find_first_not_of(' ');
-    return first == std::string::npos ? "" : line.substr(first);
-}
-
-// Line numbers (from 1) of the lines inside the "vector [" lists of a
-// written text: the normal vectors, written "x, y, z,".
-std::vector<int> vectorLines(const std::string& text) {
-    std::vector<int> lines;
-    std::istringstream in(text);
-    std::string line;
-    bool inside = false;
-    for (int number = 1; std::getline(in, line); ++number) {
-        const std::string t = trimmed(line);
-        if (inside && t == "]") inside = false;
-        if (inside) lines.push_back(number);
-        if (t == "vector [") inside = true;
-    }
-    return lines;
-}
-
-// The text without its normal blocks ("normal Normal {" up to and with the
-// normalPerVertex line).
-std::string withoutNormals(const std::string& text) {
-    std::istringstream in(text);
-    std::string line, kept;
-    bool skipping = false;
-    while (std::getline(in, line)) {
-        const std::string t = trimmed(line);
-        if (t == "normal Normal {") skipping = true;
-        if (!skipping) kept += line + "\n";
-        if (skipping && t.rfind("normalPerVertex", 0) == 0) skipping = false;
-    }
-    return kept;
-}
-
-// Whether the reader takes back the normal vectors the writer writes.  The
-// writer's vector lines keep their commas between the components ("0, 0,
-// 1,"), which VRML allows; a reader that converts a vector as three
-// blank-separated numbers rejects each of them.  Decided once, by writing
-// and reading one triangle with a face normal.
-bool readerTakesWrittenNormals() {
-    static const bool takes = [] {
-        hpsTriPolyMesh* mesh = new hpsTriPolyMesh();
-        for (int i = 0; i < 3; ++i)
-            mesh->createVertex(hpsPoint(i, i == 2, 0), hpsTriPolyMesh::kAutoId);
-        mesh->createTriPoly(0, 1, 2, hpsTriPolyMesh::kAutoId)
-            ->getPropertyContainer()
-            .setPropertyPoly(new hpsNormalPolyProperty(hpsPoint(0, 0, 1)));
-        Scene scene(new hpsSeparator());
-        scene->addChild(new hpsTriPolyMeshHaptic(mesh));
-        const std::string path = writertest::scratchPath("normal-probe.wrl");
-        if (hpsWriteBogusVRMLFile(path.c_str(), scene.get()) != 1) return false;
-        Scene back = readScene(path);
-        if (!back || back->getNumChildren() != 1 || hpsVRMLGetNumErrors() != 0) return false;
-        const auto* node = dynamic_cast<const hpsTriPolyMeshHaptic*>(back->getChild(0));
-        if (!node || node->getMesh()->getNumTriPolys() != 1) return false;
-        hpsAssignUniqueId(hpsNormalPolyProperty::s_Id);
-        const hpsPolyProperty* normal =
-            node->getMesh()->getTriPoly(0)->getPropertyContainer().getPropertyPoly(
-                hpsNormalPolyProperty::s_Id);
-        hpsPoint value;
-        return normal && normal->getPoint3DValue(value) && value == hpsPoint(0, 0, 1);
-    }();
-    return takes;
-}
-
-constexpr const char* kNormalsNotReadBack =
-    "the reader rejects the writer's \"x, y, z,\" normal vector lines "
-    "(a conversion failure per line), so normals do not survive a round trip";
 
 struct RoundTripRow {
     const char* name;
@@ -262,8 +187,6 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripRow> {};
 TEST_P(RoundTrip, ReadWriteReadGivesTheSameScene) {
     const RoundTripRow& row = GetParam();
     if (!writertest::fileExists(row.path)) GTEST_SKIP() << row.path << " is not here";
-    const bool normals = readerTakesWrittenNormals();
-
     Scene first = readScene(row.path);
     ASSERT_NE(first, nullptr) << "the original does not read";
     int result = -1;
@@ -275,39 +198,30 @@ TEST_P(RoundTrip, ReadWriteReadGivesTheSameScene) {
 
     Scene second = readScene(writertest::scratchPath(std::string(row.name) + "-1.wrl"));
     ASSERT_NE(second, nullptr) << "the written file does not read";
-    if (normals) {
-        EXPECT_EQ(hpsVRMLGetNumErrors(), 0) << "reading the written file recorded errors";
-    } else {
-        // Nothing but the known rejection of the normal vector lines.
-        const std::vector<int> allowed = vectorLines(once);
-        while (hpsVRMLGetNumErrors() > 0) {
-            const hpsVRMLError e = hpsVRMLPopEarliestError();
-            EXPECT_EQ(e.GetError(), hps_VET_FieldConversionFailure) << "line " << e.GetLine();
-            EXPECT_TRUE(std::binary_search(allowed.begin(), allowed.end(), e.GetLine()))
-                << "error on line " << e.GetLine() << ", not a normal vector line";
-        }
-    }
-    EXPECT_EQ(SceneDiff(normals).compare(*first, *second), "");
+    EXPECT_EQ(hpsVRMLGetNumErrors(), 0) << "reading the written file recorded errors";
+    EXPECT_EQ(SceneDiff().compare(*first, *second), "");
 
     const std::string twice =
         writertest::writeScene(second.get(), std::string(row.name) + "-2.wrl", &result);
     ASSERT_EQ(result, 1);
-    EXPECT_EQ(twice, normals ? once : withoutNormals(once))
+    EXPECT_EQ(twice, once)
         << "writing the scene read back gives other text";
 }
 
-// Stands for the normals part of every round trip above while the reader
-// cannot take the writer's vector lines back, so that the gap shows.
+// The writer keeps the commas between the components of a normal ("0, 0,
+// 1,"), which VRML allows: per-corner and per-face normals (meshes.wrl has
+// both, with and without normalIndex) come back as they were written.
 TEST(RoundTripNormals, WrittenNormalsReadBack) {
-    if (!readerTakesWrittenNormals()) GTEST_SKIP() << kNormalsNotReadBack;
     Scene first = readScene(std::string(HPS_TEST_DATA_DIR) + "/writer/fixtures/meshes.wrl");
     ASSERT_NE(first, nullptr);
     int result = -1;
-    writertest::writeScene(first.get(), "normals-1.wrl", &result);
+    const std::string text = writertest::writeScene(first.get(), "normals-1.wrl", &result);
     ASSERT_EQ(result, 1);
+    ASSERT_NE(text.find("vector ["), std::string::npos) << "no normals written";
     Scene second = readScene(writertest::scratchPath("normals-1.wrl"));
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(SceneDiff(true).compare(*first, *second), "");
+    EXPECT_EQ(hpsVRMLGetNumErrors(), 0);
+    EXPECT_EQ(SceneDiff().compare(*first, *second), "");
 }
 
 std::string fixture(const char* name) {
