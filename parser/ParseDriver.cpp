@@ -118,18 +118,34 @@ const char* failureText() {
 
 } // namespace
 
+namespace {
+
+// Copies the n characters at `from` to `to` with VRML's two escapes undone:
+// \" stands for a quote and \\ for a backslash; a backslash before any
+// other character stays as it is.  Returns the length written.
+std::size_t unescape(const char* from, std::size_t n, char* to) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (from[i] == '\\' && i + 1 < n && (from[i + 1] == '"' || from[i + 1] == '\\')) ++i;
+        to[out++] = from[i];
+    }
+    return out;
+}
+
+} // namespace
+
 void stringValue(const char* text) {
     // A string token holds at least its two quotes; the closing one may be
     // the newline of an unterminated string.
     std::size_t length = std::strlen(text);
     std::size_t inner = length >= 2 ? length - 2 : 0;
     if (inner < sizeof gStringBuffer) {
-        if (inner) std::memcpy(gStringBuffer, text + 1, inner);
-        gStringBuffer[inner] = '\0';
+        gStringBuffer[unescape(text + 1, inner, gStringBuffer)] = '\0';
         fieldValue(gStringBuffer);
         return;
     }
-    std::string copy(text + 1, inner);
+    std::string copy(inner, '\0');
+    copy.resize(unescape(text + 1, inner, &copy[0]));
     fieldValue(copy.c_str());
 }
 

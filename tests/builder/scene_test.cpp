@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Sep[Sep[Sep[Box(2 2 2)] Sphere(1 1)] Cone(1 2 1.11803)]", ""},
         SceneRow{"WorldInfoTitleNamesRoot", "WorldInfo { info [ \"x\" ] title \"My world\" }",
                  "Sep#My world", ""},
+        SceneRow{"WorldInfoTitleUnescaped", "WorldInfo { title \"say \\\"hi\\\" \\\\o/ \\x\" }",
+                 "Sep#say \"hi\" \\o/ \\x", ""},
         SceneRow{"OtherNodesCreateNothing",
                  "Viewpoint { position 0 0 10 } DirectionalLight { direction 0 -1 0 } "
                  "NavigationInfo { type \"EXAMINE\" } Background { skyColor 0 0 1 }",

@@ -127,8 +127,17 @@ const TraceCase kTraceCases[] = {
     {"StringOverTwoLines", "Viewpoint { description \"one\ntwo\" }",
      "beginNode Viewpoint; beginField description; value \"one\\ntwo\"; "
      "endField description; endNode Viewpoint"},
-    {"StringKeepsBackslashAndBraces", "Anchor { description \"a\\\\ {b}\" }",
-     "beginNode Anchor; value \"a\\\\ {b}\"; endNode Anchor"},
+    {"StringKeepsBraces", "Anchor { description \"a {b}\" }",
+     "beginNode Anchor; value \"a {b}\"; endNode Anchor"},
+    // VRML's two escapes, \" and \\, are undone; any other backslash stays.
+    {"StringEscapedQuote", "WorldInfo { title \"say \\\"hi\\\"\" }",
+     "beginNode WorldInfo; beginField title; value \"say \"hi\"\"; endField title; endNode WorldInfo"},
+    {"StringEscapedBackslash", "Anchor { description \"a\\\\b\" }",
+     "beginNode Anchor; value \"a\\b\"; endNode Anchor"},
+    {"StringOtherBackslashStays", "Anchor { description \"a\\x\\n\" }",
+     "beginNode Anchor; value \"a\\x\\n\"; endNode Anchor"},
+    {"StringEscapedBackslashBeforeTheQuote", "Anchor { description \"a\\\\\" }",
+     "beginNode Anchor; value \"a\\\"; endNode Anchor"},
 
     // Node lists.
     {"ChildrenBracketed", "Group { children [ Shape { } Transform { } ] }",
@@ -239,6 +248,13 @@ const TraceCase kTraceCases[] = {
     {"SkippedConstructsSendNothing",
      "PROTO P [ ] { Group { } } Script { url \"s.js\" } ROUTE a.b TO c.d "
      "Shape { geometry PointSet { coord Coordinate { point [ 0 0 0 ] } } }",
+     "beginNode Shape; endNode Shape"},
+    // An escaped quote does not end a string in skipped text either, so the
+    // braces and brackets after it are still the string's.
+    {"EscapedQuotesInSkippedStrings",
+     "Script { url \"javascript: s = \\\"}\\\"; t = '\\\\'\" } "
+     "PROTO P [ field SFString s \"\\\"}\" ] { Group { } } "
+     "EXTERNPROTO E [ ] [ \"a\\\"]b\" ] Shape { }",
      "beginNode Shape; endNode Shape"},
 };
 

@@ -122,8 +122,12 @@ const std::vector<Row>& rows() {
             {"UnclosedStringEndsAtTheLastNewline", "\"a\nb\nc", kNormal,
              {tk(t::TC_String, "\"a\nb\n", 1), id("c", 3), end(3)}},
             {"UnclosedStringWithoutNewline", "\"abc", kNormal, {ch('"', 1), id("abc", 1), end(1)}},
-            {"BackslashIsPlain", "\"a\\\"b\"", kNormal,
-             {tk(t::TC_String, "\"a\\\"", 1), id("b", 1), ch('"', 1), end(1)}},
+            {"BackslashEscapesTheQuote", "\"a\\\"b\" c", kNormal,
+             {tk(t::TC_String, "\"a\\\"b\"", 1), id("c", 1), end(1)}},
+            {"EscapedBackslashThenTheQuote", "\"a\\\\\" c", kNormal,
+             {tk(t::TC_String, "\"a\\\\\"", 1), id("c", 1), end(1)}},
+            {"BackslashEscapesANewline", "\"a\\\nb\"", kNormal,
+             {tk(t::TC_String, "\"a\\\nb\"", 1), end(2)}},
 
             // The header: the whole leading run of blanks, newlines, comments.
             {"HeaderWithCommentAndBlankLine", "#VRML V2.0 utf8\n# comment\n\nTransform", kHeader,
