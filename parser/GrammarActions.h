@@ -13,9 +13,11 @@
 
 namespace hpsvrml {
 
-// At most this many states on the parser's stack, the start state included;
-// one more push is a stack overflow, reported like a syntax error.
-constexpr int kMaxParserStates = 2048;
+// The parser's stack starts in the parse function's frame, with room for
+// this many states (the start state included): files nest a few levels, and
+// those cost no allocation.  Deeper nesting moves the stack to the heap,
+// doubling it as often as needed.
+constexpr int kParserStatesInFrame = 2048;
 
 // fieldValue with the text between the quotes of a string token.
 void stringValue(const char* text);
@@ -28,14 +30,30 @@ void switchList(int32_t listType);
 // list, whose actions it performs itself (see ParseDriver.cpp).
 int nextParserToken();
 
+// Reads one SFImage value straight from the scanner, each integer sent as a
+// field value; false after a syntax error, which it has reported.
+bool imageValue();
+
 } // namespace hpsvrml
 
 // The generated parser stores a state and then wants room for one more before
-// the next push, so an array of N holds N - 1 states.  Both sizes are equal:
-// the whole stack sits in the parse function's frame and never moves to the
-// heap.
-#define YYINITDEPTH (hpsvrml::kMaxParserStates + 1)
-#define YYMAXDEPTH (hpsvrml::kMaxParserStates + 1)
+// the next push, so an array of N holds N - 1 states.  The bound on growth
+// is only there to keep the size of one allocation sane: 2^28 states are
+// tens of millions of nested nodes, more than memory holds as a scene.
+// Reaching it, or a failed allocation, ends the read as running out of
+// memory does.
+#define YYINITDEPTH (hpsvrml::kParserStatesInFrame + 1)
+#define YYMAXDEPTH (1 << 28)
+#define YYMALLOC hpsvrml::allocateParserStack
+#define YYFREE std::free
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace hpsvrml {
+// malloc for the parser's stack, failing beyond setParserAllocationLimit.
+void* allocateParserStack(std::size_t bytes);
+} // namespace hpsvrml
 
 // The generated parser's error hook (its prefix is hpsvrml_yy).
 void hpsvrml_yyerror(const char* message);

@@ -2,12 +2,13 @@
 // the small pieces of code its actions call.
 //
 // The generated parser keeps its stack in its own frame (sized in
-// GrammarActions.h) and allocates nothing; it stops at the first syntax
-// error.  Its error-token rule aborts at once, so the error hook below runs
+// GrammarActions.h) until deep nesting moves it to the heap; it stops at the
+// first syntax error.  Its error-token rule aborts at once, so the error hook below runs
 // exactly once per failed read and no event follows it.
 #include "parser/Parser.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -116,6 +117,36 @@ const char* failureText() {
     return input->failed() ? input->failureMessage() : nullptr;
 }
 
+// Reports a syntax error at the token just scanned, or at the end of input,
+// unless a failed input explains the end of the parse better.
+void reportParseError(bool atEndOfInput) {
+    const char* message = failureText();
+    if (!message) message = atEndOfInput ? "" : tokenText();
+    reportSyntaxError(currentLine(), message);
+    switchList(0);
+}
+
+// Reports `code`, the token that breaks an image, as the syntax error.
+bool imageBrokenAt(int code) {
+    reportParseError(code == tok::TC_EndOfInput);
+    return false;
+}
+
+// One of an image's three sizes: a decimal or hexadecimal integer, not
+// negative.  Sizes beyond 2^32 are kept at that (no file holds so many
+// pixels, and their count must not wrap).
+bool imageSize(const char* text, std::uint64_t& size) {
+    const bool hex = text[0] == '0' && (text[1] | 0x20) == 'x';
+    const char* digits = hex ? text + 2 : text;
+    if (*digits == '-' || *digits == '\0') return false;
+    size = 0;
+    for (const char* p = digits; *p; ++p) {
+        const unsigned d = (*p >= '0' && *p <= '9') ? unsigned(*p - '0') : unsigned((*p | 0x20) - 'a' + 10);
+        size = std::min<std::uint64_t>(size * (hex ? 16 : 10) + d, std::uint64_t(1) << 32);
+    }
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -149,6 +180,33 @@ void stringValue(const char* text) {
     fieldValue(copy.c_str());
 }
 
+bool imageValue() {
+    // Every integer of the value is one element of an integer list to the
+    // scanner, which so reads "2 2 3" as three tokens, not as a group.
+    switchList(tok::TC_MFInt32);
+    int code = hpsvrml_yylex();
+    if (code == '[') {
+        // The bracketed list: any number of integers.
+        while ((code = hpsvrml_yylex()) == tok::TC_Int32) fieldValue(tokenText());
+        if (code != tok::TC_CloseBracket) return imageBrokenAt(code);
+        switchList(0);
+        return true;
+    }
+    std::uint64_t size[3];
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) code = hpsvrml_yylex();
+        if (code != tok::TC_Int32 || !imageSize(tokenText(), size[i])) return imageBrokenAt(code);
+        fieldValue(tokenText());
+    }
+    // width x height pixels follow; the token after them is the parser's.
+    for (std::uint64_t left = size[0] * size[1]; left > 0; --left) {
+        if ((code = hpsvrml_yylex()) != tok::TC_Int32) return imageBrokenAt(code);
+        fieldValue(tokenText());
+    }
+    switchList(0);
+    return true;
+}
+
 void switchList(int32_t listType) {
     gOpenList = listType;
     setExpectedFieldType(listType);
@@ -160,6 +218,17 @@ void setListSwitchObserver(ListSwitchObserver observer) { gListObserver = observ
 void setParserListFastPath(bool enabled) { gListFastPath = enabled; }
 
 void setParserElementRuns(bool enabled) { gElementRuns = enabled; }
+
+namespace {
+std::size_t gStackAllocationLimit = 0;
+}
+
+void setParserAllocationLimit(std::size_t bytes) { gStackAllocationLimit = bytes; }
+
+void* allocateParserStack(std::size_t bytes) {
+    if (gStackAllocationLimit && bytes > gStackAllocationLimit) return nullptr;
+    return std::malloc(bytes);
+}
 
 std::size_t parserElementsInRuns() { return gElementsInRuns; }
 
@@ -201,7 +270,7 @@ int parseScene() {
         switchList(0);
         return 1;
     }
-    if (result != 0) return 1; // the hook has reported it (2: stack overflow)
+    if (result != 0) return 1; // the hook has reported it (2: out of memory)
     if (const char* failure = failureText()) {
         // The input broke off; what was parsed is only part of the file.
         reportSyntaxError(currentLine(), failure);
@@ -213,13 +282,15 @@ int parseScene() {
 
 } // namespace hpsvrml
 
-// Called once for a token that fits nowhere, the end of input inside a node,
-// or a push beyond the stack's capacity; the message is the generated
-// parser's own and is not used.
-void hpsvrml_yyerror(const char*) {
+// Called once for a token that fits nowhere or the end of input inside a
+// node, and for a stack that cannot grow any more, the only case the
+// generated parser's message tells apart: it is then "memory exhausted".
+void hpsvrml_yyerror(const char* message) {
     using namespace hpsvrml;
-    const char* message = failureText();
-    if (!message) message = hpsvrml_yychar == TK_YYEOF ? "" : tokenText();
-    reportSyntaxError(currentLine(), message);
-    switchList(0);
+    if (message && std::strcmp(message, "memory exhausted") == 0) {
+        reportSyntaxError(currentLine(), "out of memory");
+        switchList(0);
+        return;
+    }
+    reportParseError(hpsvrml_yychar == TK_YYEOF);
 }

@@ -9,8 +9,9 @@ namespace hpsvrml {
 // Parses the scanner's input (setScannerInput) as one VRML 2.0 scene, sending
 // builder events through the event entry points.  Resets scanner state first.
 // Returns 0 when the input was accepted, 1 when the first syntax error, a
-// parser stack overflow or a failed input ended the parse (one
-// hps_VET_SyntaxError record, the partial scene destroyed).
+// parser stack that could not grow (the record "out of memory") or a failed
+// input ended the parse (one hps_VET_SyntaxError record, the partial scene
+// destroyed).
 int parseScene();
 
 // Called with every list type the parser hands to setExpectedFieldType, after
@@ -33,5 +34,10 @@ void setParserElementRuns(bool enabled);
 // List elements that have gone in runs since the library was loaded (tests
 // check that runs really carry the mesh lists).
 std::size_t parserElementsInRuns();
+
+// Makes any allocation of the parser's stack larger than `bytes` fail, as if
+// memory had run out (0, the default: no limit).  For the tests, which so
+// show that deep nesting ends the read cleanly when memory does.
+void setParserAllocationLimit(std::size_t bytes);
 
 } // namespace hpsvrml

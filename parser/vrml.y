@@ -185,8 +185,14 @@ int32List
     | int32List sfInt32Value
     ;
 
+/* An SFImage is its width, height and number of components, then width x
+ * height pixels, with no brackets: how many integers belong to it only their
+ * values tell.  So the driver reads the whole value (imageValue in
+ * ParseDriver.cpp) as soon as the field's keyword is shifted, and reports a
+ * malformed one as the syntax error it is.  The bracketed integer list that
+ * earlier files hold is read there too. */
 sfImageValue
-    : mfInt32Value
+    : %empty { if (!imageValue()) YYABORT; }
     ;
 
 mfVec2fValue

@@ -1,6 +1,6 @@
 // Syntax errors: the first one ends the parse with exactly one record, after
-// every event before the offending token and none after it.  Also the stack
-// limit, an input that fails, and reads that follow a failed one.
+// every event before the offending token and none after it.  Also the
+// stack's growth, an input that fails, and reads that follow a failed one.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "ParseTrace.h"
+#include "parser/Parser.h"
 #include "base/InputSource.h"
 
 namespace {
@@ -101,25 +102,40 @@ const ErrorCase kErrorCases[] = {
     // The line is that of the offending token, after a string spanning lines.
     {"LineAfterMultiLineString", withHeader("WorldInfo { info [ \"a\nb\nc\" ] }\nbad"),
      headerThen("beginNode WorldInfo; list TC_MFString; list 0; endNode WorldInfo"), 5, "bad"},
+    // An image with fewer pixels than its size says meets the "}" too early;
+    // one with more leaves a pixel where the next field should stand.  (The
+    // nodes around it stay open: the error comes first.)
+    {"ImageShortOfPixels", withHeader("Shape { appearance Appearance { texture PixelTexture { image 2 1 1 0xFF\n}"),
+     headerThen("beginNode Shape; beginNode Appearance; beginNode PixelTexture; list TC_MFInt32; value \"2\"; value \"1\"; value \"1\"; "
+                "value \"0xFF\""),
+     3, "}"},
+    {"ImageWithAPixelTooMany", withHeader("Shape { appearance Appearance { texture PixelTexture { image 1 1 1 0xFF\n0x00 }"),
+     headerThen("beginNode Shape; beginNode Appearance; beginNode PixelTexture; list TC_MFInt32; value \"1\"; value \"1\"; value \"1\"; "
+                "value \"0xFF\"; list 0"),
+     3, "0x00"},
+    {"ImageOfNegativeWidth", withHeader("Shape { appearance Appearance { texture PixelTexture { image -2 1 1 0 0 }"),
+     headerThen("beginNode Shape; beginNode Appearance; beginNode PixelTexture; list TC_MFInt32"), 2, "-2"},
+    {"ImageCutByTheEnd", withHeader("Shape { appearance Appearance { texture PixelTexture { image 1 1"),
+     headerThen("beginNode Shape; beginNode Appearance; beginNode PixelTexture; list TC_MFInt32; value \"1\"; value \"1\""), 2, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, SyntaxError, ::testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ------------------------------------------------------------ stack limit
+// ------------------------------------------------------------ stack growth
 
 // Nesting deepens the stack by a fixed number of states per level: one level
 // of "Group { children [" leaves Group, "{", the beginNode action, the field
 // list, children, the beginField action, "[", the list switch and the empty
 // statement list on it, nine states.  Below the first level lie the start
 // state, the header, the header action and the statement list.  227 levels
-// hold 4 + 9 * 227 = 2047 states; one more token on top reaches the limit of
-// 2048, and a second one goes past it.
+// hold 4 + 9 * 227 = 2047 states, what the parse function's own frame holds;
+// one token more moves the stack to the heap.
 constexpr int kStatesBelow = 4;
 constexpr int kStatesPerLevel = 9;
-constexpr int kStackLimit = 2048;
-constexpr int kLevels = (kStackLimit - kStatesBelow) / kStatesPerLevel;
-static_assert(kStatesBelow + kStatesPerLevel * kLevels == kStackLimit - 1, "fits exactly");
+constexpr int kStatesInFrame = 2048;
+constexpr int kLevels = (kStatesInFrame - kStatesBelow) / kStatesPerLevel;
+static_assert(kStatesBelow + kStatesPerLevel * kLevels == kStatesInFrame - 1, "fits exactly");
 
 // Level i stands on line i + 1; the innermost text on line levels + 2.
 std::string nested(int levels, const std::string& innermost) {
@@ -137,60 +153,73 @@ std::string openedLevels(int levels) {
     return trace;
 }
 
+std::string closedLevels(int levels) {
+    std::string trace;
+    for (int i = 0; i < levels; ++i) trace += "; list 0; endField children; endNode Group";
+    return trace;
+}
+
 struct DepthCase {
     const char* name;
     int levels;
     const char* innermost;
-    bool fits;
+    const char* innermostEvents;
 };
 
 void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.name; }
 
-class StackLimit : public ::testing::TestWithParam<DepthCase> {};
+class StackGrowth : public ::testing::TestWithParam<DepthCase> {};
 
-TEST_P(StackLimit, OverflowIsASyntaxError) {
+TEST_P(StackGrowth, DeepNestingParsesWhole) {
     const DepthCase& c = GetParam();
     ParseRun run = parseText(nested(c.levels, c.innermost));
-    if (c.fits) {
-        EXPECT_EQ(run.result, 0);
-        EXPECT_TRUE(run.errors.empty()) << run.errors.front().message;
-        return;
-    }
-    // The push past the limit is always the "{" of the group below level
-    // kLevels (on line kLevels + 2), before its beginNode; one record, like
-    // any syntax error, and no event after it.
-    EXPECT_EQ(run.result, 1);
-    ASSERT_EQ(run.errors.size(), 1u);
-    EXPECT_EQ(run.errors[0].kind, hps_VET_SyntaxError);
-    EXPECT_EQ(run.errors[0].message, "{");
-    EXPECT_EQ(run.errors[0].line, kLevels + 2);
-    EXPECT_TRUE(run.trace == headerTrace() + openedLevels(kLevels) + "; " + kFailTail)
-        << "the trace holds other events than the " << kLevels << " opened levels";
+    EXPECT_EQ(run.result, 0);
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front().message;
+    EXPECT_TRUE(run.trace ==
+                headerTrace() + openedLevels(c.levels) + c.innermostEvents + closedLevels(c.levels))
+        << "the trace holds other events than the " << c.levels << " levels";
 }
 
 const DepthCase kDepthCases[] = {
-    // 2047 states, then "]" on top: exactly the limit.
-    {"EmptyListAtTheLimit", kLevels, "", true},
-    // 2047, then NULL (reduced in place), then "]": the limit again.
-    {"NodeReferenceAtTheLimit", kLevels, "NULL", true},
-    // 2047, Group, then "{": one past the limit.
-    {"GroupOnePastTheLimit", kLevels, "Group { }", false},
-    // One more level: the same push, one level out.
-    {"OneLevelMore", kLevels + 1, "", false},
-    {"FarTooDeep", kLevels * 3, "", false},
+    // 2047 states, then "]" on top: the frame is full.
+    {"EmptyListFillingTheFrame", kLevels, "", ""},
+    {"NodeReferenceFillingTheFrame", kLevels, "NULL", ""},
+    // 2047, Group, then "{": the first push onto the heap.
+    {"GroupOnePastTheFrame", kLevels, "Group { }", "; beginNode Group; endNode Group"},
+    {"OneLevelMore", kLevels + 1, "", ""},
+    {"ThousandsOfLevels", 5000, "Group { }", "; beginNode Group; endNode Group"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rows, StackLimit, ::testing::ValuesIn(kDepthCases),
+INSTANTIATE_TEST_SUITE_P(Rows, StackGrowth, ::testing::ValuesIn(kDepthCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A long run of nodes, fields and values does not deepen the stack.
-TEST(StackLimit, LongListsDoNotDeepenTheStack) {
+// When the stack cannot grow, the read ends as running out of memory does:
+// one record, "out of memory", at the token that needed the room.
+TEST(StackGrowth, StackThatCannotGrowIsOutOfMemory) {
+    hpsvrml::setParserAllocationLimit(64 * 1024);
+    ParseRun run = parseText(nested(20000, ""));
+    hpsvrml::setParserAllocationLimit(0);
+    EXPECT_EQ(run.result, 1);
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0].kind, hps_VET_SyntaxError);
+    EXPECT_EQ(run.errors[0].message, "out of memory");
+    EXPECT_GT(run.errors[0].line, kLevels);
+    EXPECT_LT(run.errors[0].line, 20000);
+    const std::string tail = kFailTail;
+    EXPECT_EQ(run.trace.substr(run.trace.size() - tail.size()), tail);
+}
+
+// A long run of nodes, fields and values does not deepen the stack: it
+// parses in the frame alone, with no room on the heap.
+TEST(StackGrowth, LongListsDoNotDeepenTheStack) {
     std::string body = "Group { children [\n";
     for (int i = 0; i < 5000; ++i) body += "Transform { translation 1 2 3 scale 1 1 1 }\n";
     body += "] }\nShape { geometry IndexedFaceSet { coordIndex [";
     for (int i = 0; i < 20000; ++i) body += " 0 1 2 -1";
     body += " ] } }\n";
+    hpsvrml::setParserAllocationLimit(1);
     ParseRun run = parsertest::parseBody(body);
+    hpsvrml::setParserAllocationLimit(0);
     EXPECT_EQ(run.result, 0);
     EXPECT_TRUE(run.errors.empty());
 }
@@ -237,7 +266,7 @@ const FailedFirst kFailedFirst[] = {
     {"InsideAStringList", "#VRML V2.0 utf8\nWorldInfo { info [ \"a\" \"b"},
     {"DefPending", "#VRML V2.0 utf8\nGroup { children DEF a"},
     {"InsideASkippedScript", "#VRML V2.0 utf8\nGroup { children Script { url [ \"a\""},
-    {"StackOverflow", nested(kLevels + 1, "")},
+    {"ErrorWithTheStackOnTheHeap", nested(kLevels * 3, "bad")},
     {"EmptyFile", ""},
     {"MissingHeader", "Group { }"},
 };

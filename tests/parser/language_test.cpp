@@ -59,10 +59,16 @@ const std::map<Kind, std::vector<Sample>>& validSamples() {
           {"[ 0 0 1 1 1 1 ]", "list TC_MFVec3f; value \"0 0 1\"; value \"1 1 1\"; list 0"}}},
         {Kind::MFInt32,
          {{"7", ""}, {"[ 1 -2 ]", "list TC_MFInt32; value \"1\"; value \"-2\"; list 0"}}},
+        // Width, height, components, then width x height pixels; and the
+        // bracketed list of earlier files.
         {Kind::SFImage,
-         {{"0", ""}, {"[ 1 1 1 255 ]",
-                      "list TC_MFInt32; value \"1\"; value \"1\"; value \"1\"; value \"255\"; "
-                      "list 0"}}},
+         {{"0 0 0", "list TC_MFInt32; value \"0\"; value \"0\"; value \"0\"; list 0"},
+          {"1 1 1 0xFF", "list TC_MFInt32; value \"1\"; value \"1\"; value \"1\"; value \"0xFF\"; list 0"},
+          {"2 2 3 0xFF0000 0x00FF00\n 0x0000FF # last\n 0xFFFFFF",
+           "list TC_MFInt32; value \"2\"; value \"2\"; value \"3\"; value \"0xFF0000\"; "
+           "value \"0x00FF00\"; value \"0x0000FF\"; value \"0xFFFFFF\"; list 0"},
+          {"[ 1 1 1 255 ]",
+           "list TC_MFInt32; value \"1\"; value \"1\"; value \"1\"; value \"255\"; list 0"}}},
         {Kind::MFVec2f, {{"1 2", ""}, {"[ 1 2, 3 4 ]", "list TC_MFVec2f; list 0"}}},
         {Kind::MFRotation, {{"0 1 0 1", ""}, {"[ 0 1 0 1 1 0 0 2 ]", "list TC_MFRotation; list 0"}}},
         {Kind::MFString, {{"\"a\"", "value \"a\""}, {"[ \"a\" \"b\" ]", "list TC_MFString; list 0"}}},
@@ -129,7 +135,9 @@ const std::map<Kind, std::vector<const char*>>& invalidSamples() {
         {Kind::MFVec3f, {"1 2", "[ 1 2 ]", "[ 1 2 3 4 ]"}},
         {Kind::MFColor, {"1 2", "[ 1 2 ]"}},
         {Kind::MFInt32, {"1.5", "[ 1.5 ]", "[ +1 ]"}},
-        {Kind::SFImage, {"1 2 3", "[ 1.0 ]"}},
+        {Kind::SFImage,
+         {"0", "1 1", "1 2 3", "2 2 3 1 2 3", "1 1 1 5 6", "-1 1 1", "1 -1 1 0", "1 1 -1 0", "1.5 1 1 0",
+          "[ 1.0 ]"}},
         {Kind::MFVec2f, {"1", "[ 1 2 3 ]", "[ 1 ]"}},
         {Kind::MFRotation, {"1 2 3", "[ 1 2 3 ]"}},
         {Kind::MFString, {"1", "[ 1 ]", "[ abc ]"}},

@@ -1,5 +1,5 @@
-// Deep scenes: nesting up to what the parser's stack allows, far deeper trees
-// built from DEF/USE copies, and deep trees made through the host API.  Every
+// Deep scenes: deep nesting in the text, far deeper trees built from DEF/USE
+// copies, and deep trees made through the host API.  Every
 // tree walk (reading, search by name, clone, destroy, write) runs on a thread
 // with a small stack: a walk that recursed once per level would overflow it
 // long before the bottom, so passing shows that none does.
@@ -36,37 +36,37 @@ const char* const kHeader = "#VRML V2.0 utf8\n";
 
 const char* const kSphere = "Shape { geometry Sphere { } }";
 
-// The deepest nesting of Transforms around a sphere that the parser accepts,
-// found by bisection; the parser's stack is fixed, so the answer is too.
-int deepestAcceptedNesting() {
-    int good = 1, bad = 4096;
-    while (bad - good > 1) {
-        const int mid = (good + bad) / 2;
-        (hpsrobust::readText(kHeader + nestedTransforms(mid, kSphere)).root ? good : bad) = mid;
-    }
-    return good;
+// A hundred thousand levels, far past where the parser's stack leaves its
+// frame for the heap: read, written and freed on a small stack, so none of
+// them recurses once per level.  (The written text indents every level, so
+// it is tens of gigabytes; /dev/null takes it.)
+TEST(ParserNesting, HundredThousandLevelsReadWriteAndFree) {
+    const int depth = 100000;
+    const std::string text = kHeader + nestedTransforms(depth, kSphere);
+    runWithStack(kSmallStack, [&] {
+        Outcome o = hpsrobust::readText(text);
+        ASSERT_TRUE(o.root) << hpsrobust::describeRecords(o);
+        EXPECT_EQ("-", hpscorpus::errorText(o.errors));
+        EXPECT_EQ(depth + 1, o.census.maxDepth);
+        EXPECT_EQ(depth + 1, o.census.separators);
+        EXPECT_EQ(1, o.census.spheres);
+        EXPECT_EQ(1, hpsWriteBogusVRMLFile("/dev/null", o.root.get()));
+        o.root.reset();
+    });
 }
 
-TEST(ParserNesting, AcceptsAFewHundredLevelsAndRejectsDeeperAsOneSyntaxError) {
-    const int limit = deepestAcceptedNesting();
-    RecordProperty("deepest_nesting", limit);
-    EXPECT_GE(limit, 200);
-
-    const Outcome ok = hpsrobust::readText(kHeader + nestedTransforms(limit, kSphere));
-    ASSERT_TRUE(ok.root);
-    EXPECT_EQ(limit + 1, ok.census.maxDepth);
-    EXPECT_EQ(limit + 1, ok.census.separators);
-    EXPECT_EQ(1, ok.census.spheres);
-
-    // One level more, or thousands more, ends the read the same way.
-    for (int depth : {limit + 1, 20000}) {
-        const Outcome deep = hpsrobust::readText(kHeader + nestedTransforms(depth, kSphere));
-        EXPECT_FALSE(deep.root) << depth;
-        EXPECT_EQ("", hpsrobust::checkOutcome(deep)) << depth;
-        ASSERT_EQ(1u, deep.errors.size()) << hpsrobust::describeRecords(deep);
-        EXPECT_EQ(hps_VET_SyntaxError, deep.errors[0].GetError());
-        EXPECT_EQ(2, deep.errors[0].GetLine());
-    }
+// A syntax error at the bottom of deep nesting takes the partial scene apart
+// and leaves one record, at the offending token.
+TEST(ParserNesting, SyntaxErrorAtTheBottomOfDeepNesting) {
+    const int depth = 20000;
+    runWithStack(kSmallStack, [&] {
+        const Outcome o = hpsrobust::readText(kHeader + nestedTransforms(depth, "bad "));
+        EXPECT_FALSE(o.root);
+        EXPECT_EQ("", hpsrobust::checkOutcome(o));
+        ASSERT_EQ(1u, o.errors.size()) << hpsrobust::describeRecords(o);
+        EXPECT_EQ(hps_VET_SyntaxError, o.errors[0].GetError());
+        EXPECT_STREQ("bad", o.errors[0].GetMSG());
+    });
 }
 
 TEST(ParserNesting, EveryGroupingNodeNestsAndReadsOnASmallStack) {
@@ -165,10 +165,9 @@ TEST(HostDepth, WriterWalksThousandsOfLevelsOnATinyStack) {
     EXPECT_EQ(1, result);
 }
 
-TEST(HostDepth, DeepWrittenSceneReadsBackUpToTheParserLimit) {
-    // Each written separator is a Transform inside "children [ ]", like the
-    // nesting the parser was measured with above.
-    const int depth = 200;
+TEST(HostDepth, DeepWrittenSceneReadsBack) {
+    // Each written separator is a Transform inside "children [ ]".
+    const int depth = 2000;
     std::unique_ptr<hpsSeparator> root(hpsrobust::makeChain(depth, "bottom"));
     std::string records;
     const hpscorpus::Census again = hpsrobust::writeAndReread(root.get(), &records);
