@@ -94,6 +94,7 @@ void resetScanner() {
     gReadPosition = ReadPosition{};
     gState.pendingNewlines = 0;
     gState.scriptDepth = 0;
+    gState.protoBrackets = 0;
     gState.protoDepth = 0;
     gState.pointSetDepth = 0;
     gState.fastPathTokens = 0;

@@ -23,6 +23,7 @@ struct State {
     int pendingNewlines = 0;
     int32_t expected = -1;
     int scriptDepth = 0;
+    int protoBrackets = 0;
     int protoDepth = 0;
     int pointSetDepth = 0;
     // Test knobs (ScannerTesting.h); the defaults are what a read uses.

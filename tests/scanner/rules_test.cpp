@@ -240,15 +240,20 @@ const std::vector<Row>& rows() {
              {tk(t::Box, "Box", 1), end(1)}, "\xC3\xA9"},
             {"ScriptCutShort", "Script { a\n", kNormal, {end(2)}},
 
-            // PROTO: the interface is skipped character by character, so a
-            // brace pair in a default value ends the skip.
+            // PROTO: the interface up to its balancing "]", then the body up to
+            // its balancing "}"; the braces of a node in a default value are
+            // the interface's.
             {"Proto", "PROTO Foo [ field SFFloat a 1 ] { Group { } } Box", kNormal,
              {tk(t::Box, "Box", 1), end(1)}},
-            {"ProtoDefaultNodeEndsTheSkip",
+            {"ProtoDefaultNodeStaysInTheInterface",
              "PROTO Foo [ field SFNode n Group { } ] { Box { } } Sphere", kNormal,
-             {tk(t::TC_CloseBracket, "]", 1), tk(t::TC_OpenBrace, "{", 1), tk(t::Box, "Box", 1),
-              tk(t::TC_OpenBrace, "{", 1), tk(t::TC_CloseBrace, "}", 1),
-              tk(t::TC_CloseBrace, "}", 1), tk(t::Sphere, "Sphere", 1), end(1)}},
+             {tk(t::Sphere, "Sphere", 1), end(1)}},
+            {"ProtoDefaultNodeListAndBrackets",
+             "PROTO Foo [ field MFNode n [ Group { children [ Box { } ] } ] field SFColor c 1 0 0 ]\n"
+             "{ Transform { children [ Box { } ] } } Sphere",
+             kNormal, {tk(t::Sphere, "Sphere", 2), end(2)}},
+            {"ProtoWithoutInterfaceSkipsTheBody", "PROTO Foo { Group { } } Box", kNormal,
+             {tk(t::Box, "Box", 1), end(1)}},
             {"ProtoStringsWithDelimiters",
              "PROTO Foo [ field MFString s [ \"}#{\" ] ] { Group { } } Box", kNormal,
              {tk(t::Box, "Box", 1), end(1)}},
