@@ -86,17 +86,17 @@ bool SceneBuilder::currentNodeIsMeshNode() const {
 }
 
 int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode field, const char* text) {
-    if (node == tok::Coordinate) {
-        if (event != BuilderEvent::FieldValue || field != tok::point) return 1;
+    if (node == tok::Coordinate || node == tok::Normal) {
+        const bool points = node == tok::Coordinate;
+        if (event != BuilderEvent::FieldValue || field != (points ? tok::point : tok::vector)) return 1;
+        if (!namedData.empty() && !namedDataInMesh) {
+            // A DEF'd one outside a face set: kept for the USEs of it.
+            valueSink = ValueSink::NamedData;
+            return collectPoint(namedDataValues, text);
+        }
         if (!currentNodeIsMeshNode()) return 1;
-        valueSink = ValueSink::CoordinatePoints;
-        return collectPoint(coordinatePoints, text);
-    }
-    if (node == tok::Normal) {
-        if (event != BuilderEvent::FieldValue || field != tok::vector) return 1;
-        if (!currentNodeIsMeshNode()) return 1;
-        valueSink = ValueSink::NormalVectors;
-        return collectPoint(normalVectors, text);
+        valueSink = points ? ValueSink::CoordinatePoints : ValueSink::NormalVectors;
+        return collectPoint(points ? coordinatePoints : normalVectors, text);
     }
 
     switch (event) {
@@ -203,6 +203,7 @@ int SceneBuilder::collectToSink(const char* text) {
     case ValueSink::NormalVectors: return collectPoint(normalVectors, text);
     case ValueSink::CoordinateIndices: return collectIndex(coordinateFaces, newCoordinateFacePending, text);
     case ValueSink::NormalIndices: return collectIndex(normalFaces, newNormalFacePending, text);
+    case ValueSink::NamedData: return collectPoint(namedDataValues, text);
     case ValueSink::None: break;
     }
     return translateEvent(BuilderEvent::FieldValue, text);
@@ -219,6 +220,7 @@ std::size_t SceneBuilder::fieldValueRun(const ElementRun& run) {
         return indices ? collectIndexRun(coordinateFaces, newCoordinateFacePending, run) : 0;
     case ValueSink::NormalIndices:
         return indices ? collectIndexRun(normalFaces, newNormalFacePending, run) : 0;
+    case ValueSink::NamedData: return points ? collectPointRun(namedDataValues, run) : 0;
     case ValueSink::None: break;
     }
     return 0;

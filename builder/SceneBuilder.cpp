@@ -70,14 +70,17 @@ int SceneBuilder::beginNode(TokenCode nodeType) {
     nodeTypeStack.push_back(nodeType);
     const int result = translateEvent(BuilderEvent::BeginNode, "");
     // A DEF name belongs to the node that this beginNode attached, if any;
-    // a node type that attaches nothing (Shape, Appearance ...) loses it.
+    // a node type that attaches nothing (Shape, Appearance ...) gives it to
+    // no host node, and keeps it only for the USEs of it.
+    if (defPending && !defName.empty()) rememberNameOfNodeThatBuildsNothing(nodeType, defName);
     defPending = 0;
     defName.clear();
     return result;
 }
 
-int SceneBuilder::endNode(TokenCode) {
+int SceneBuilder::endNode(TokenCode nodeType) {
     valueSink = ValueSink::None;
+    endNamedData(nodeType);
     const int result = translateEvent(BuilderEvent::EndNode, "");
     if (!nodeTypeStack.empty()) nodeTypeStack.pop_back();
     return result;
@@ -118,6 +121,7 @@ void SceneBuilder::setDefName(const char* name) {
 void SceneBuilder::attachChild(hpsSeparator* parent, hpsTransform* node) {
     parent->addChild(node);
     currentNode = node;
+    if (!namedShape.empty() && !namedShapeBuilt) namedShapeBuilt = node;
     if (defPending) {
         if (node) node->setName(hpsNodeName(defName.c_str()));
         defPending = 0;
@@ -220,9 +224,12 @@ void SceneBuilder::useNode(const char* name) {
         recordHere(hps_VET_RootNodeIsNull, "name");
         return;
     }
+    if (useSharedData(name)) return;
     hpsNode* found = findNamed(name);
+    if (!found) found = findShapeGeometry(name);
     if (!found) {
-        std::cout << "WARNING: did not find node name = " << name << std::endl;
+        // A name that the file gave to a node building nothing is no loss.
+        if (!isDefinedName(name)) std::cout << "WARNING: did not find node name = " << name << std::endl;
         return;
     }
     hpsSeparator* parent = currentParent;
@@ -245,6 +252,68 @@ void SceneBuilder::useNode(const char* name) {
     usedCopy = nullptr;
 }
 
+// A DEF'd node that built no host node.  Its name is known from now on, and
+// earlier meanings of it are gone; a Coordinate, Normal or Shape is followed
+// to its end, where what a USE of it stands for is kept.
+void SceneBuilder::rememberNameOfNodeThatBuildsNothing(TokenCode nodeType, const std::string& name) {
+    sharedPoints.erase(name);
+    sharedVectors.erase(name);
+    shapeGeometry.erase(name);
+    namesThatBuildNothing.insert(name);
+    if (nodeType == tok::Coordinate || nodeType == tok::Normal) {
+        // Inside a face set its values fill the face set's own list, as
+        // any Coordinate's do; elsewhere (an IndexedLineSet, say) they are
+        // collected for the USEs alone.
+        const std::size_t n = nodeTypeStack.size();
+        namedData = name;
+        namedDataInMesh = n >= 2 && nodeTypeStack[n - 2] == tok::IndexedFaceSet && currentNodeIsMeshNode();
+        namedDataValues.clear();
+    } else if (nodeType == tok::Shape) {
+        namedShape = name;
+        namedShapeBuilt = nullptr;
+    }
+}
+
+void SceneBuilder::endNamedData(TokenCode nodeType) {
+    if ((nodeType == tok::Coordinate || nodeType == tok::Normal) && !namedData.empty()) {
+        const bool points = nodeType == tok::Coordinate;
+        const GrowingArray<hpsPoint>& values =
+            !namedDataInMesh ? namedDataValues : points ? coordinatePoints : normalVectors;
+        (points ? sharedPoints : sharedVectors)[namedData].assign(values.begin(), values.end());
+        namedData.clear();
+        namedDataValues.clear();
+    } else if (nodeType == tok::Shape && !namedShape.empty()) {
+        shapeGeometry[namedShape] = namedShapeBuilt;
+        namedShape.clear();
+        namedShapeBuilt = nullptr;
+    }
+}
+
+// "coord USE name" and "normal USE name" in a face set: the points or
+// vectors of that DEF'd node, exactly as if its text stood here.  False when
+// the USE is not of that kind.
+bool SceneBuilder::useSharedData(const std::string& name) {
+    if (fieldStack.empty() || nodeTypeStack.empty()) return false;
+    const TokenCode field = fieldStack.back();
+    if (field != tok::coord && field != tok::normal) return false;
+    const auto& table = field == tok::coord ? sharedPoints : sharedVectors;
+    const auto it = table.find(name);
+    if (it == table.end()) return false;
+    if (nodeTypeStack.back() == tok::IndexedFaceSet && currentNodeIsMeshNode()) {
+        GrowingArray<hpsPoint>& list = field == tok::coord ? coordinatePoints : normalVectors;
+        for (const hpsPoint& p : it->second) list.push_back(p);
+    }
+    return true;
+}
+
+// What the geometry of a DEF'd Shape built, or null.
+hpsNode* SceneBuilder::findShapeGeometry(const std::string& name) const {
+    const auto it = shapeGeometry.find(name);
+    return it == shapeGeometry.end() ? nullptr : it->second;
+}
+
+bool SceneBuilder::isDefinedName(const std::string& name) const { return namesThatBuildNothing.count(name) != 0; }
+
 // ---------------------------------------------------------------------------
 // Teardown
 
@@ -253,6 +322,8 @@ void SceneBuilder::destroyPartialScene() {
     destroyTree(root);
     root = nullptr;
     firstNamed.clear();
+    shapeGeometry.clear(); // its nodes are gone with the tree
+    namedShapeBuilt = nullptr;
 }
 
 // Takes the tree apart from the last child to the first, separators through

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <hpsHAPTOS.h>
@@ -73,6 +74,15 @@ public:
     hpsTransform* getCurrentNode() const { return currentNode; }
 
 private:
+    // DEF and USE of the nodes that build no host node of their own
+    // (SceneBuilder.cpp): a Coordinate's points and a Normal's vectors, what
+    // a Shape's geometry built, and the names of the rest.
+    void rememberNameOfNodeThatBuildsNothing(TokenCode nodeType, const std::string& name);
+    void endNamedData(TokenCode nodeType);
+    bool useSharedData(const std::string& name);
+    hpsNode* findShapeGeometry(const std::string& name) const;
+    bool isDefinedName(const std::string& name) const;
+
     void attachChild(hpsSeparator* parent, hpsTransform* node);
     hpsNode* findNamed(const char* name) const;
     void rememberNames(hpsNode* subtree);
@@ -118,6 +128,25 @@ private:
     hpsTransform* usedCopy = nullptr; // the copy useNode is attaching, if any
     std::size_t copyCost = 0;
 
+    // Exporters write a mesh's Coordinate (or Normal) once, with DEF, and
+    // share it through "coord USE name" in other face sets; the same for a
+    // Shape through "USE name" among children.  Such nodes build no host
+    // node, so a USE finds none: these hold what a USE of them stands for.
+    // The latest DEF of a name wins, as in VRML.
+    std::unordered_map<std::string, std::vector<hpsPoint>> sharedPoints;  // Coordinate
+    std::unordered_map<std::string, std::vector<hpsPoint>> sharedVectors; // Normal
+    std::unordered_map<std::string, hpsTransform*> shapeGeometry; // DEF'd Shape: what it built, or null
+    std::unordered_set<std::string> namesThatBuildNothing;         // every other such DEF
+    // The DEF'd Coordinate or Normal open now ("" when none), whether its
+    // values go to the face set's own list, else to namedDataValues.
+    std::string namedData;
+    bool namedDataInMesh = false;
+    GrowingArray<hpsPoint> namedDataValues;
+    // The DEF'd Shape open now ("" when none), and the first node attached
+    // inside it: the node its geometry built.
+    std::string namedShape;
+    hpsTransform* namedShapeBuilt = nullptr;
+
     // IndexedFaceSet accumulators (FaceSetMesh.cpp).
     GrowingArray<hpsPoint> coordinatePoints;
     GrowingArray<hpsPoint> normalVectors;
@@ -134,7 +163,14 @@ private:
     // values of one field, so the millions of values of a mesh's lists skip
     // them and go straight to their accumulator.  Every other event, and DEF
     // and USE, set it back to None.
-    enum class ValueSink : unsigned char { None, CoordinatePoints, NormalVectors, CoordinateIndices, NormalIndices };
+    enum class ValueSink : unsigned char {
+        None,
+        CoordinatePoints,
+        NormalVectors,
+        CoordinateIndices,
+        NormalIndices,
+        NamedData // the values of a DEF'd Coordinate or Normal outside a face set
+    };
     ValueSink valueSink = ValueSink::None;
 
     // The separators of the open Transform nodes, innermost last (null for

@@ -201,6 +201,22 @@ TEST(Mesh, HangsUnderNearestGroupAndTakesDefAndUse) {
     EXPECT_EQ(r.errors, "");
 }
 
+// "coord USE" and "normal USE" of DEF'd nodes give the second face set the
+// very points and vectors of the first, as if their text stood there.
+TEST(Mesh, SharedCoordinateAndNormalFillTheSecondFaceSet) {
+    const ReadResult r = readText(
+        std::string(kHeader) +
+        "Shape { geometry IndexedFaceSet { coord DEF C Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+        "normal DEF N Normal { vector [ 0 0 1, 0 1 0, 1 0 0 ] } coordIndex [ 0 1 2 ] } }\n"
+        "Shape { geometry IndexedFaceSet { coord USE C normal USE N coordIndex [ 2 1 0 ] } }\n");
+    EXPECT_EQ(r.summary, "Sep[Mesh(v3 t1) Mesh(v3 t1)]");
+    const hpsTriPolyMesh& second = *findMesh(r.root.get(), 1)->getMesh();
+    EXPECT_EQ(describeVertices(second), "0=(0 0 0) 1=(1 0 0) 2=(0 1 0)");
+    EXPECT_EQ(describeTriangles(second), "2 1 0 V(1 0 0|0 1 0|0 0 1)");
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.out, "") << "no warning for names the file defines";
+}
+
 // A USE inside the face set makes the copy the node attached last; the face
 // set then ends without a mesh node to fill.
 TEST(Mesh, UseInsideFaceSetLeavesNoMeshNodeToFill) {

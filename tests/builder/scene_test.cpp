@@ -145,9 +145,43 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SceneRow{"DefNamesTransform", "DEF A Transform { }", "Sep[Sep#A]", ""},
         SceneRow{"DefNamesPrimitive", "Shape { geometry DEF Ball Sphere { } }", "Sep[Sphere#Ball(1 1)]", ""},
-        // Shape attaches nothing, so its name is dropped before the Box begins.
-        SceneRow{"DefOnShapeIsLost", "DEF S Shape { geometry Box { } } Shape { geometry USE S }",
-                 "Sep[Box(2 2 2)]", "", "WARNING: did not find node name = S\n"},
+        // Shape attaches nothing, so its name goes to no host node; a USE of
+        // it attaches a copy of what its geometry built.
+        SceneRow{"UseOfADefdShapeCopiesItsGeometry",
+                 "DEF S Shape { geometry Box { size 1 2 3 } } Transform { children [ USE S ] }",
+                 "Sep[Box(1 2 3) Sep[Box(1 2 3)]]", ""},
+        SceneRow{"UseOfADefdShapeKeepsItsGeometrysName",
+                 "DEF S Shape { geometry DEF B Sphere { } } Group { children USE S }",
+                 "Sep[Sphere#B(1 1) Sep[Sphere#B(1 1)]]", ""},
+        SceneRow{"UseOfAShapeWithoutGeometryBuildsNothing", "DEF S Shape { } Group { children [ USE S ] }",
+                 "Sep[Sep]", ""},
+        // A name given to a node that builds no host node is no loss when used.
+        SceneRow{"UseOfAMaterialIsSilent",
+                 "Shape { appearance Appearance { material DEF M Material { } } geometry Box { } } "
+                 "Shape { appearance Appearance { material USE M } geometry Sphere { } }",
+                 "Sep[Box(2 2 2) Sphere(1 1)]", ""},
+        // Exporters share a mesh's Coordinate or Normal through DEF and USE.
+        SceneRow{"CoordUseAcrossTwoFaceSets",
+                 "Shape { geometry IndexedFaceSet { coord DEF C Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                 "coordIndex [ 0 1 2 ] } } "
+                 "Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 2 1 0 -1 0 1 2 ] } }",
+                 "Sep[Mesh(v3 t1) Mesh(v3 t2)]", ""},
+        SceneRow{"CoordDefinedInALineSet",
+                 "Shape { geometry IndexedLineSet { coord DEF C Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                 "coordIndex [ 0 1 ] } } Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 ] } }",
+                 "Sep[Mesh(v3 t1)]", ""},
+        SceneRow{"CoordUseInsideAUsedGroup",
+                 "DEF G Group { children [ "
+                 "Shape { geometry IndexedFaceSet { coord DEF C Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
+                 "coordIndex [ 0 1 2 ] } } "
+                 "Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 2 1 0 ] } } ] } USE G",
+                 "Sep[Sep#G[Mesh(v3 t1) Mesh(v3 t1)] Sep#G[Mesh(v3 t1) Mesh(v3 t1)]]", ""},
+        // The latest DEF of a name is what a USE of it stands for.
+        SceneRow{"LaterDefOfTheNameWins",
+                 "Shape { geometry IndexedFaceSet { coord DEF C Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } } } "
+                 "Shape { appearance Appearance { material DEF C Material { } } } "
+                 "Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 ] } }",
+                 "Sep[Mesh(v3 t0) Mesh(v0 t0)]", ""},
         SceneRow{"UseAttachesCopyUnderCurrentParent",
                  "DEF A Transform { translation 1 0 0 children [ Shape { geometry Box { } } ] } "
                  "Group { children [ USE A ] }",
