@@ -11,7 +11,7 @@
 #include "hpsHAPTOS.h"
 
 #include "BlockArray.h"
-#include "Pools.h"
+#include "PropertyPools.h"
 
 #include <algorithm>
 #include <climits>
@@ -23,7 +23,10 @@
 
 using hpsvrml::host::BlockArray;
 using hpsvrml::host::LargeArray;
-using hpsvrml::host::SpinHold;
+#if HPS_HOST_POOLS
+using hpsvrml::host::propertyPool;
+#endif
+using hpsvrml::host::slotArrays;
 
 // ---------------------------------------------------------------------------
 // Properties
@@ -39,149 +42,6 @@ namespace {
 // The kind id is read through an inline accessor, so it is given its value
 // when the library is loaded rather than on first use.
 const bool normalKindReady = (hpsAssignUniqueId(hpsNormalPolyProperty::s_Id), true);
-
-#if HPS_HOST_POOLS
-// Fixed-size slots carved from large blocks, recycled through a free list.
-// Blocks are kept for the life of the process (they stay reachable from
-// `blocks_`), and the pool itself is constant-initialised and never
-// destroyed, so a property may be deleted at any time, even from another
-// library's static destructor.  Under AddressSanitizer the pool is left out
-// and every property is an ordinary allocation, so use-after-free and leaks
-// stay visible.
-//
-// Blocks double from 128 KiB to 8 MiB: a program with a few normals keeps
-// little, and a mesh with a normal at every corner takes large blocks that
-// are mostly huge pages (a page fault per 2 MiB instead of per 4 KiB: on
-// first touch this is most of the cost of a property), while at most one
-// block is left partly unused.
-class PropertyPool {
-public:
-    constexpr PropertyPool() = default;
-
-    void* take() {
-        SpinHold hold(busy_);
-        if (free_) {
-            FreeSlot* slot = free_;
-            free_ = slot->next;
-            return slot;
-        }
-        if (next_ == end_) addBlock();
-        return next_++;
-    }
-
-    void give(void* p) {
-        SpinHold hold(busy_);
-        free_ = ::new (p) FreeSlot{free_};
-    }
-
-private:
-    static constexpr std::size_t kFirstBlockSlots = 4096;
-    static constexpr std::size_t kLastBlockSlots = std::size_t(1) << 18;
-
-    struct Slot {
-        alignas(hpsNormalPolyProperty) unsigned char bytes[sizeof(hpsNormalPolyProperty)];
-    };
-    struct FreeSlot {
-        FreeSlot* next;
-    };
-    // Each block starts with a link to the one before; the slots follow.
-    struct alignas(Slot) BlockHeader {
-        BlockHeader* previous;
-    };
-
-    void addBlock() {
-        const std::size_t slots = blockSlots_ ? blockSlots_ : kFirstBlockSlots;
-        void* raw = hpsvrml::host::allocateLargeBlock(sizeof(BlockHeader) + slots * sizeof(Slot));
-        BlockHeader* block = ::new (raw) BlockHeader{blocks_};
-        blocks_ = block;
-        next_ = reinterpret_cast<Slot*>(block + 1);
-        end_ = next_ + slots;
-        blockSlots_ = slots < kLastBlockSlots ? 2 * slots : slots;
-    }
-
-    std::atomic<bool> busy_{false};
-    FreeSlot* free_ = nullptr;
-    Slot* next_ = nullptr;
-    Slot* end_ = nullptr;
-    BlockHeader* blocks_ = nullptr;
-    std::size_t blockSlots_ = 0;
-};
-
-PropertyPool propertyPool;
-#endif
-
-// The slot arrays of property containers: four property pointers each,
-// known by a number, so that a container is four bytes and a bare triangle
-// (three corners, an id and its container) is 32.  Number 0 means "none".
-//
-// Arrays live in chunks of 131072 (4 MiB), recycled through a free list and
-// kept for the life of the process, like the property pool (and for the
-// same reasons the table is constant-initialised and never destroyed).
-// Finding an array by its number takes no lock: a chunk is published
-// before any number in it is handed out, and is never moved or freed.
-class SlotArrays {
-public:
-    constexpr SlotArrays() = default;
-
-    // An array with four empty slots; throws std::bad_alloc.
-    std::uint32_t take() {
-        std::uint32_t number;
-        {
-            SpinHold hold(busy_);
-            if (free_) {
-                number = free_;
-                std::memcpy(&free_, at(number), sizeof free_);
-            } else {
-                if (next_ == 0) next_ = 1;                          // 0 is "none"
-                if (next_ == 0xFFFFFFFFu) throw std::bad_alloc(); // every number in use
-                const std::size_t chunk = next_ >> kChunkShift;
-                if (!chunks_[chunk].load(std::memory_order_relaxed))
-                    chunks_[chunk].store(
-                        static_cast<Array*>(hpsvrml::host::allocateLargeBlock(sizeof(Array) << kChunkShift)),
-                        std::memory_order_release);
-                number = next_++;
-            }
-            ++live_;
-        }
-        hpsPolyProperty** slots = at(number);
-        for (int i = 0; i < 4; ++i) slots[i] = nullptr;
-        return number;
-    }
-
-    void give(std::uint32_t number) {
-        SpinHold hold(busy_);
-        std::memcpy(at(number), &free_, sizeof free_);
-        free_ = number;
-        --live_;
-    }
-
-    hpsPolyProperty** at(std::uint32_t number) const {
-        Array* chunk = chunks_[number >> kChunkShift].load(std::memory_order_acquire);
-        return chunk[number & ((1u << kChunkShift) - 1)].slot;
-    }
-
-    // Arrays in use, by any container.
-    std::size_t live() {
-        SpinHold hold(busy_);
-        return live_;
-    }
-
-private:
-    static constexpr unsigned kChunkShift = 17;
-    static constexpr std::size_t kChunks = std::size_t(1) << (32 - kChunkShift);
-
-    struct Array {
-        hpsPolyProperty* slot[4];
-    };
-
-    std::atomic<Array*> chunks_[kChunks] = {};
-    std::atomic<bool> busy_{false};
-    std::uint32_t free_ = 0; // first free array; each free one holds the next
-    std::uint32_t next_ = 0; // first array never handed out
-    std::size_t live_ = 0;
-};
-
-SlotArrays slotArrays;
 
 } // namespace
 
