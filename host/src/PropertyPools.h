@@ -80,7 +80,10 @@ private:
     std::size_t blockSlots_ = 0;
 };
 
-extern PropertyPool propertyPool;
+// Hidden in the declaration too: -fvisibility=hidden covers only what is
+// defined here, and an object declared extern without it is reached
+// through the GOT, one register and one load more on every take and give.
+extern PropertyPool propertyPool __attribute__((visibility("hidden")));
 #endif
 
 // The slot arrays of property containers: four property pointers each,
@@ -133,7 +136,8 @@ private:
     std::size_t live_ = 0;
 };
 
-extern SlotArrays slotArrays;
+// Hidden in the declaration, like propertyPool.
+extern SlotArrays slotArrays __attribute__((visibility("hidden")));
 
 } // namespace host
 } // namespace hpsvrml
