@@ -1,6 +1,10 @@
 // What the pooled allocators of HAPTOS40 (nodes, normal properties, property
 // slots) share: whether pooling is on, and the lock that guards a pool.
 //
+// The pools themselves: nodes in NodePool.cpp, whose interface is hpsNode's
+// allocation functions and HostInternal.h; normal properties and property
+// slot arrays in PropertyPools.h and PropertyPools.cpp.
+//
 // Under AddressSanitizer pooling is off and every pooled object is an
 // ordinary heap block, so use-after-free and leaks stay visible.
 #pragma once
