@@ -55,29 +55,33 @@ namespace fastlist {
 
 // Character classes: bit 0 marks a blank or a newline, bit 1 a newline, so
 // the gap loop counts newlines without a branch; bit 2 marks the characters
-// of a word after its first (letters, digits, "_", "+", "-"), so the word
-// loop costs one lookup per character.
+// of a word after its first, bit 3 those that may begin one, so the word
+// loop costs one lookup per character.  A word is a VRML identifier: any
+// printable ASCII character but the digits and " # ' + , - . [ \ ] { } may
+// begin it, and digits, "+" and "-" may follow too (bytes from 0x80 up are
+// no word characters here: under NORMAL they keep a rule of their own).
 enum : std::uint8_t {
     kOther = 0,
-    kBlank = 1,    // space, tab, CR, comma
-    kNewline = 3,  // '\n'
-    kWordChar = 4, // letters, digits, '_', '+', '-'
+    kBlank = 1,     // space, tab, CR, comma
+    kNewline = 3,   // '\n'
+    kWordChar = 4,  // a character of a word after its first
+    kWordStart = 8, // one that may also begin it
 };
 
 struct ClassTable {
     std::uint8_t c[256];
     constexpr ClassTable() : c() {
+        for (int ch = 0x21; ch < 0x7f; ++ch) c[ch] = kWordChar | kWordStart;
+        for (const char ch : "\"#'.[\\]{}")
+            if (ch) c[static_cast<unsigned char>(ch)] = kOther;
+        for (int ch = '0'; ch <= '9'; ++ch) c[ch] = kWordChar;
+        c[static_cast<unsigned char>('+')] = kWordChar;
+        c[static_cast<unsigned char>('-')] = kWordChar;
         c[static_cast<unsigned char>(' ')] = kBlank;
         c[static_cast<unsigned char>('\t')] = kBlank;
         c[static_cast<unsigned char>('\r')] = kBlank;
         c[static_cast<unsigned char>(',')] = kBlank;
         c[static_cast<unsigned char>('\n')] = kNewline;
-        for (int ch = 'a'; ch <= 'z'; ++ch) c[ch] = kWordChar;
-        for (int ch = 'A'; ch <= 'Z'; ++ch) c[ch] = kWordChar;
-        for (int ch = '0'; ch <= '9'; ++ch) c[ch] = kWordChar;
-        c[static_cast<unsigned char>('_')] = kWordChar;
-        c[static_cast<unsigned char>('+')] = kWordChar;
-        c[static_cast<unsigned char>('-')] = kWordChar;
     }
 };
 
@@ -245,10 +249,8 @@ inline bool matchNormalNumber(const char* p, ListMatch& m) {
     return true;
 }
 
-// Characters of a VRML name after its first: letters, digits, "_", "+", "-".
-inline bool isWordStart(char ch) {
-    return static_cast<unsigned>((ch | 0x20) - 'a') < 26u || ch == '_';
-}
+// The characters of a word (see the class table).
+inline bool isWordStart(char ch) { return classOf(ch) & kWordStart; }
 inline bool isWordChar(char ch) { return classOf(ch) & kWordChar; }
 
 } // namespace fastlist

@@ -72,6 +72,19 @@ const std::vector<Row>& rows() {
               id("NULLs", 1), id("TRUEly", 1), id("PointSets", 1), end(1)}},
             {"UnderscoreStartsAName", "_a.b", kNormal,
              {id("_a", 1), ch('.', 1), id("b", 1), end(1)}},
+            // An identifier begins with any printable character but the
+            // digits and " # ' + , - . [ \ ] { }; digits, "+" and "-" may
+            // follow.
+            {"IdentifiersOfEveryKind", "_v2%0_1 _@PATCH_1 a:b (x) ;y! $%&*/<=>?^`|~ a+-1", kNormal,
+             {id("_v2%0_1", 1), id("_@PATCH_1", 1), id("a:b", 1), id("(x)", 1), id(";y!", 1),
+              id("$%&*/<=>?^`|~", 1), id("a+-1", 1), end(1)}},
+            {"KeywordThenIdentifierCharacter", "Transform% Box@ Group: Shape)", kNormal,
+             {id("Transform%", 1), id("Box@", 1), id("Group:", 1), id("Shape)", 1), end(1)}},
+            {"IdentifierEndsAtTheExcluded", "a\"b\" c#d\ne'f g\\h i[j] k{l}", kNormal,
+             {id("a", 1), tk(t::TC_String, "\"b\"", 1), id("c", 1), id("e", 2), ch('\'', 2),
+              id("f", 2), id("g", 2), ch('\\', 2), id("h", 2), id("i", 2),
+              tk(t::TC_OpenBracket, "[", 2), id("j", 2), tk(t::TC_CloseBracket, "]", 2), id("k", 2),
+              tk(t::TC_OpenBrace, "{", 2), id("l", 2), tk(t::TC_CloseBrace, "}", 2), end(2)}},
 
             // Single numbers under NORMAL: integers first, then numbers.
             {"Integer", "7", kNormal, {tk(t::TC_Int32, "7", 1), end(1)}},
@@ -106,9 +119,8 @@ const std::vector<Row>& rows() {
             {"Punctuation", "{ } [ ]", kNormal,
              {tk(t::TC_OpenBrace, "{", 1), tk(t::TC_CloseBrace, "}", 1),
               tk(t::TC_OpenBracket, "[", 1), tk(t::TC_CloseBracket, "]", 1), end(1)}},
-            {"OtherCharacters", s("( ; \\ '\v\f\x7f"), kNormal,
-             {ch('(', 1), ch(';', 1), ch('\\', 1), ch('\'', 1), ch('\v', 1), ch('\f', 1),
-              ch('\x7f', 1), end(1)}},
+            {"OtherCharacters", s("\\ '\v\f\x7f"), kNormal,
+             {ch('\\', 1), ch('\'', 1), ch('\v', 1), ch('\f', 1), ch('\x7f', 1), end(1)}},
             {"NulEndsTheInput", s("Box\0Sphere", 10), kNormal, {tk(t::Box, "Box", 1), end(1)}},
             {"LinesAndCarriageReturns", "Box\r\n\r\n  Sphere\n", kNormal,
              {tk(t::Box, "Box", 1), tk(t::Sphere, "Sphere", 3), end(4)}},
@@ -217,6 +229,13 @@ const std::vector<Row>& rows() {
              {call("markDefPending"), call("setDefName", "a-b_c+1"), tk(t::Shape, "Shape", 1),
               end(1)}},
             {"DefAtEnd", "DEF", kNormal, {call("markDefPending"), end(1)}},
+            // In the names that DEF and USE take, UTF-8 belongs to the name.
+            {"DefAndUseOfUtf8Names", "DEF W\xC3\xBCrfel Transform USE \xC3\xA9t\xC3\xA9%1 Box", kNormal,
+             {call("markDefPending"), call("setDefName", "W\xC3\xBCrfel"), tk(t::Transform, "Transform", 1),
+              call("useNode", "\xC3\xA9t\xC3\xA9%1"), tk(t::TC_NodeReference, "\xC3\xA9t\xC3\xA9%1", 1),
+              tk(t::Box, "Box", 1), end(1)}},
+            {"ProtoOfAUtf8Name", "PROTO W\xC3\xBCrfel [ ] { Box { } } Sphere", kNormal,
+             {tk(t::Sphere, "Sphere", 1), end(1)}},
             {"UseInsideNodeList", "USE a USE b ]", t::TC_MFNode,
              {call("useNode", "a"), tk(t::TC_NodeReference, "a", 1), call("useNode", "b"),
               tk(t::TC_NodeReference, "b", 1), tk(t::TC_CloseBracket, "]", 1), end(1)}},
