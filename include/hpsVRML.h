@@ -79,6 +79,18 @@ private:
 /* Reads a VRML 2.0 file; see above. */
 HPS_VRML_API hpsSeparator* hpsReadVRMLFile(const char* path);
 
+/* Extended reading: or'ed bits of hpsVRMLReadOption for
+ * hpsReadVRMLFileWithOptions.  Each bit reads more of VRML97 than the
+ * default read does; 0 reads exactly as hpsReadVRMLFile.  Bits this library
+ * does not know are ignored. */
+enum hpsVRMLReadOption {
+    hps_VRO_Default = 0 /* the default read */
+};
+
+/* hpsReadVRMLFile with `options`: the same error list, the same null on a
+ * syntax error, the same release on a null path. */
+HPS_VRML_API hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options);
+
 /* Writes the children of `root` as a VRML 2.0 file.  1 on success, 0 when the
  * file cannot be opened or written.  `root` may be null (header only). */
 HPS_VRML_API int hpsWriteBogusVRMLFile(const char* path, hpsSeparator* root);

@@ -1,4 +1,5 @@
-// hpsReadVRMLFile: the read entry point and the reader's lifecycle.
+// hpsReadVRMLFile and hpsReadVRMLFileWithOptions: the read entry points and
+// the reader's lifecycle.
 //
 // The builder of a read stays installed, idle, after the read returns; the
 // next read that opens its file (or a call with a null path) replaces it.
@@ -37,8 +38,11 @@ void reportNoFile(const char* path) {
 
 } // namespace
 
-hpsSeparator* hpsReadVRMLFile(const char* path) {
+hpsSeparator* hpsReadVRMLFile(const char* path) { return hpsReadVRMLFileWithOptions(path, hps_VRO_Default); }
+
+hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
     using namespace hpsvrml;
+    (void)options; // no extended reading yet
     hpsVRMLClearErrors();
     if (!path) {
         installCurrentBuilder(nullptr);

@@ -54,7 +54,7 @@ int runCheck(const Options& o) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::string& path = files[i];
         progress.show(i, path);
-        ReadResult r = readScene(path, lines);
+        ReadResult r = readScene(path, lines, o.readOptions);
         progress.clear();
         if (!r.libraryLines.empty()) std::fwrite(r.libraryLines.data(), 1, r.libraryLines.size(), stderr);
 

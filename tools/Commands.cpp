@@ -35,7 +35,7 @@ bool emit(const std::string& text) {
 int runConvert(const Options& o) {
     const std::string& in = o.args[0];
     const std::string& out = o.args[1];
-    ReadResult r = readScene(in, libraryLines(o));
+    ReadResult r = readScene(in, libraryLines(o), o.readOptions);
     if (!r.scene) {
         complain(printable(in.c_str(), 4096) + ": " + failureReason(in));
         return kExitFailed;

@@ -18,6 +18,7 @@ struct Options {
     bool progress = true;       // check: progress on a terminal
     std::string errorsReport;   // check: where to write the last read's error report
     int width = 800, height = 600; // render: picture size in pixels
+    unsigned readOptions = 0;   // hpsVRMLReadOption bits (ReadFlags.h)
     std::vector<std::string> args; // operands after the subcommand
 };
 

@@ -78,11 +78,11 @@ std::string LibraryConsole::finish() {
     return captured;
 }
 
-ReadResult readScene(const std::string& path, LibraryLines mode) {
+ReadResult readScene(const std::string& path, LibraryLines mode, unsigned options) {
     ReadResult result;
     LibraryConsole console(mode);
     auto start = std::chrono::steady_clock::now();
-    result.scene.reset(hpsReadVRMLFile(path.c_str()));
+    result.scene.reset(hpsReadVRMLFileWithOptions(path.c_str(), options));
     auto stop = std::chrono::steady_clock::now();
     result.libraryLines = console.finish();
     result.seconds = std::chrono::duration<double>(stop - start).count();

@@ -53,8 +53,9 @@ struct ReadResult {
     std::string libraryLines;            // Capture mode only
 };
 
-// Reads `path`.  The library's error list then holds the records of this read.
-ReadResult readScene(const std::string& path, LibraryLines mode);
+// Reads `path` with the read options `options` (hpsVRMLReadOption bits).
+// The library's error list then holds the records of this read.
+ReadResult readScene(const std::string& path, LibraryLines mode, unsigned options = 0);
 
 // Empties the library's error list into a vector, earliest first.
 std::vector<Record> takeRecords();

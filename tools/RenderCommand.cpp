@@ -231,7 +231,7 @@ void drawScene(const hpsSeparator* root, Picture& picture) {
 int runRender(const Options& o) {
     const std::string& path = o.args[0];
     const std::string& outPath = o.args[1];
-    ReadResult r = readScene(path, libraryLines(o));
+    ReadResult r = readScene(path, libraryLines(o), o.readOptions);
     if (!r.scene) {
         complain(printable(path.c_str(), 4096) + ": " + failureReason(path));
         return kExitFailed;

@@ -129,7 +129,7 @@ std::string summaryText(const SceneSummary& s, double seconds, std::size_t recor
 
 int runShow(const Options& o) {
     const std::string& path = o.args[0];
-    ReadResult r = readScene(path, libraryLines(o));
+    ReadResult r = readScene(path, libraryLines(o), o.readOptions);
     if (!r.scene) {
         std::string reason = failureReason(path);
         complain(printable(path.c_str(), 4096) + ": " + reason);

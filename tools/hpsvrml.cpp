@@ -5,6 +5,7 @@
 // exit status 0 on success, 1 when a file could not be read, had a syntax
 // error or could not be written, 2 on bad usage.
 #include "Commands.h"
+#include "ReadFlags.h"
 #include "TextFormat.h"
 
 #include <hpsVRML.h>
@@ -43,11 +44,31 @@ const char kUsage[] =
     "  --width N          render: picture width in pixels (default 800)\n"
     "  --height N         render: picture height in pixels (default 600)\n"
     "  -h, --help         show this help\n"
-    "  --version          show the version\n"
+    "  --version          show the version\n";
+
+const char kUsageEnd[] =
     "\n"
     "Compressed (gzip) files are read like plain ones.\n"
     "Exit status: 0 success, 1 a file could not be read, had a syntax error or\n"
     "could not be written, 2 bad usage.\n";
+
+// The usage text, with a line for each extended read option.
+void printUsage() {
+    std::fputs(kUsage, stdout);
+    if (!hpscli::readFlags().empty()) {
+        std::fputs("extended reading (show, check, convert, render):\n"
+                   "  -x, --extended     every option below\n",
+                   stdout);
+        for (const hpscli::ReadFlag& f : hpscli::readFlags()) std::printf("  %-18s %s\n", f.name, f.help);
+    }
+    std::fputs(kUsageEnd, stdout);
+}
+
+const hpscli::ReadFlag* findReadFlag(const std::string& arg) {
+    for (const hpscli::ReadFlag& f : hpscli::readFlags())
+        if (arg == f.name) return &f;
+    return nullptr;
+}
 
 int usageError(const std::string& text) {
     hpscli::complain(text);
@@ -103,7 +124,7 @@ int main(int argc, char** argv) {
                 for (const Command& c : kCommands)
                     if (arg == c.name) command = &c;
                 if (arg == "help") {
-                    std::fputs(kUsage, stdout);
+                    printUsage();
                     return kExitOk;
                 }
                 if (!command) return usageError("unknown command '" + printable(arg.c_str()) + "'");
@@ -113,7 +134,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--") {
             operandsOnly = true;
         } else if (arg == "-h" || arg == "--help") {
-            std::fputs(kUsage, stdout);
+            printUsage();
             return kExitOk;
         } else if (arg == "--version") {
             std::printf("hpsvrml %s (hpsVRML40 %s, HAPTOS40 %s)\n", HPS_VERSION_STRING,
@@ -123,6 +144,10 @@ int main(int argc, char** argv) {
             o.quiet = true;
         } else if (arg == "--no-progress") {
             o.progress = false;
+        } else if (arg == "-x" || arg == "--extended") {
+            o.readOptions |= allReadFlags();
+        } else if (const ReadFlag* flag = findReadFlag(arg)) {
+            o.readOptions |= flag->bit;
         } else if (OptionMatch m = optionValue(argc, argv, i, "--errors", value); m != OptionMatch::No) {
             if (m == OptionMatch::MissingValue) return usageError("--errors needs a file name");
             o.errorsReport = value;

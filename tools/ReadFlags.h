@@ -1,0 +1,30 @@
+// The command-line flags of the extended read options: one row per option
+// bit of hpsReadVRMLFileWithOptions, read by show, check, convert and render.
+// -x (--extended) turns on the bits of every row.
+#pragma once
+
+#include <hpsVRML.h>
+
+#include <vector>
+
+namespace hpscli {
+
+struct ReadFlag {
+    const char* name; // "--protos"
+    unsigned bit;     // its hpsVRMLReadOption
+    const char* help; // one line for --help
+};
+
+inline const std::vector<ReadFlag>& readFlags() {
+    static const std::vector<ReadFlag> flags = {};
+    return flags;
+}
+
+// The bits of every row: what -x turns on.
+inline unsigned allReadFlags() {
+    unsigned bits = 0;
+    for (const ReadFlag& f : readFlags()) bits |= f.bit;
+    return bits;
+}
+
+} // namespace hpscli
