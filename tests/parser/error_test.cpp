@@ -98,6 +98,10 @@ const ErrorCase kErrorCases[] = {
      headerThen("beginNode Group"), 2, "directOutput"},
     {"Identifier", withHeader("transform { }"), headerThen(""), 2, "transform"},
     {"DefWithoutName", withHeader("DEF { }"), headerThen("def"), 2, "{"},
+    // A ROUTE's source path ends at TO only; another word fails at its first
+    // character.
+    {"RouteWithoutTo", withHeader("Group { }\nROUTE a.b\n  foo c.d\n"),
+     headerThen("beginNode Group; endNode Group"), 4, "f"},
     // The line is that of the offending token, after a string spanning lines.
     {"LineAfterMultiLineString", withHeader("WorldInfo { info [ \"a\nb\nc\" ] }\nbad"),
      headerThen("beginNode WorldInfo; list TC_MFString; list 0; endNode WorldInfo"), 5, "bad"},
