@@ -6,6 +6,7 @@
 // out of the library's namespace.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace hpsvrml {
@@ -26,11 +27,57 @@ enum TokenCode : int32_t {
 
 using TokenCode = tok::TokenCode;
 
+// The codes of the node-type and field ranges, keywords and gaps alike.
+namespace tokrange {
+
+constexpr int32_t kNodeTypes[] = {
+#define HPS_NODE_TYPE(name, code) code,
+#define HPS_NODE_TYPE_GAP(code) code,
+#include "tokens.def"
+};
+
+constexpr int32_t kFields[] = {
+#define HPS_FIELD(name, code) code,
+#define HPS_FIELD_GAP(code, builder) code,
+#include "tokens.def"
+};
+
+struct Span {
+    int32_t first, last;
+};
+
+template <std::size_t N>
+constexpr Span spanOf(const int32_t (&codes)[N]) {
+    Span s{codes[0], codes[0]};
+    for (int32_t c : codes) {
+        if (c < s.first) s.first = c;
+        if (c > s.last) s.last = c;
+    }
+    return s;
+}
+
+// Every code from the first to the last of a range listed, each once: none
+// is left out or given twice.
+template <std::size_t N>
+constexpr bool listsEachOnce(const int32_t (&codes)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = i + 1; j < N; ++j)
+            if (codes[i] == codes[j]) return false;
+    return spanOf(codes).last - spanOf(codes).first + 1 == static_cast<int32_t>(N);
+}
+
+} // namespace tokrange
+
 // Ranges used by the builder's guards.
-constexpr int32_t kFirstNodeType = tok::Anchor;    // 263
-constexpr int32_t kLastNodeType = tok::WorldInfo;  // 316
-constexpr int32_t kFirstField = tok::ambientIntensity; // 317
-constexpr int32_t kLastField = tok::zSpacing;      // 448
+constexpr int32_t kFirstNodeType = tokrange::spanOf(tokrange::kNodeTypes).first;
+constexpr int32_t kLastNodeType = tokrange::spanOf(tokrange::kNodeTypes).last;
+constexpr int32_t kFirstField = tokrange::spanOf(tokrange::kFields).first;
+constexpr int32_t kLastField = tokrange::spanOf(tokrange::kFields).last;
+
+static_assert(kFirstNodeType == 263 && kLastNodeType == 316, "node types are 263..316");
+static_assert(kFirstField == 317 && kLastField == 448, "fields are 317..448");
+static_assert(tokrange::listsEachOnce(tokrange::kNodeTypes), "each node-type code is listed once");
+static_assert(tokrange::listsEachOnce(tokrange::kFields), "each field code is listed once");
 
 // What the scanner does with a control word (HPS_CONTROL in tokens.def).
 enum class ControlWord : uint8_t {
