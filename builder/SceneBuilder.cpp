@@ -11,6 +11,7 @@
 #include <new>
 
 #include "base/ErrorList.h"
+#include "base/Messages.h"
 
 namespace hpsvrml {
 
@@ -217,17 +218,17 @@ void SceneBuilder::useNode(const char* name) {
     valueSink = ValueSink::None;
     if (!name) name = "";
     if (!root) {
-        recordHere(hps_VET_RootNodeIsNull, "name");
+        recordHere(hps_VET_RootNodeIsNull, msg::UseName);
         return;
     }
     hpsNode* found = findNamed(name);
     if (!found) {
-        std::cout << "WARNING: did not find node name = " << name << std::endl;
+        std::cout << msg::NodeNameNotFound << name << std::endl;
         return;
     }
     hpsSeparator* parent = currentParent;
     if (!parent) {
-        recordHere(hps_VET_CouldNotFindParentNode, "name");
+        recordHere(hps_VET_CouldNotFindParentNode, msg::UseName);
         parent = root;
     }
     const std::size_t cost = copyCostOf(found);

@@ -1,9 +1,11 @@
 # Writes the libFuzzer dictionary of VRML words: every node-type, field and
 # control word of the token table, the punctuation, the header line and a few
 # value shapes the grammar cares about.
-# Run as: cmake -DTOKENS=base/tokens.def -DOUT=vrml.dict -P this
-if(NOT TOKENS OR NOT OUT)
-  message(FATAL_ERROR "usage: cmake -DTOKENS=<tokens.def> -DOUT=<dict> -P make_dictionary.cmake")
+# Run as:
+#   cmake -DTOKENS=base/tokens.def -DMESSAGES=base/messages.def -DOUT=vrml.dict -P this
+if(NOT TOKENS OR NOT MESSAGES OR NOT OUT)
+  message(FATAL_ERROR "usage: cmake -DTOKENS=<tokens.def> -DMESSAGES=<messages.def> "
+                      "-DOUT=<dict> -P make_dictionary.cmake")
 endif()
 
 file(STRINGS ${TOKENS} lines REGEX "^HPS_(NODE_TYPE|FIELD|CONTROL)\\(")
@@ -19,12 +21,19 @@ if(word_count LESS 150)
   message(FATAL_ERROR "only ${word_count} words found in ${TOKENS}")
 endif()
 
-set(text "# VRML keywords for the read fuzzer; generated from base/tokens.def.\n")
+# The header line, as the reader checks it.
+file(STRINGS ${MESSAGES} header REGEX "^HPS_TEXT\\(Header, \"")
+string(REGEX REPLACE "^HPS_TEXT\\(Header, \"([^\"]*)\"\\).*$" "\\1" header "${header}")
+if(NOT header MATCHES "^#VRML ")
+  message(FATAL_ERROR "no header line found in ${MESSAGES}")
+endif()
+
+set(text "# VRML words for the read fuzzer; generated from base/tokens.def and base/messages.def.\n")
 foreach(word IN LISTS words)
   string(APPEND text "\"${word}\"\n")
 endforeach()
 string(APPEND text
-  "header=\"#VRML V2.0 utf8\\x0a\"\n"
+  "header=\"${header}\\x0a\"\n"
   "\"{\"\n\"}\"\n\"[\"\n\"]\"\n\"\\x22\"\n\"#\"\n\"\\x0a\"\n\",\"\n\".\"\n"
   "minus_one=\" -1\"\n"
   "vec3=\" 0 1 0\"\n"

@@ -10,6 +10,7 @@
 
 #include "ParseTrace.h"
 #include "base/InputSource.h"
+#include "scanner/ScannerTesting.h"
 
 namespace {
 
@@ -313,6 +314,24 @@ TEST(FailedInput, CutInputNamesTheFailure) {
     EXPECT_EQ(run.errors[0].kind, hps_VET_SyntaxError);
     EXPECT_EQ(run.errors[0].message, input.failureMessage());
     EXPECT_NE(run.errors[0].message, "");
+}
+
+// A token longer than the scanner may grow its buffer for (a comment of
+// 3 MiB against 1 MiB): the read ends as a syntax error on the line where
+// the token begins (the gap that holds the comment, after the first Group),
+// and the next read starts clean.
+TEST(FailedInput, TokenBeyondTheScannerMemoryIsABufferOverflow) {
+    const std::string comment = "#" + std::string(3 << 20, 'z');
+    hpsvrml::setScannerAllocationLimit(1 << 20);
+    ParseRun run = parseText(withHeader("Group { }\n\n" + comment + "\nGroup { }\n"));
+    hpsvrml::setScannerAllocationLimit(0);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.trace, headerThen("beginNode Group; endNode Group"));
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0].kind, hps_VET_SyntaxError);
+    EXPECT_EQ(run.errors[0].line, 2);
+    EXPECT_EQ(run.errors[0].message, "Token buffer overflow");
+    EXPECT_EQ(parseText(kWholeScene).result, 0);
 }
 
 // A stream that cannot be read at all (a directory opened as a file).
