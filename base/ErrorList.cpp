@@ -8,6 +8,18 @@
 #include <cstring>
 #include <deque>
 
+#include "base/Messages.h"
+
+// The public header spells the kinds itself; each row of messages.def must
+// give its kind the header's value.  A kind in the header and not in the
+// table is caught by the switch of hpsVRMLGetErrorTypeName.
+#define HPS_CHECK_KIND(name, value) \
+    static_assert(hps_VET_##name == value, "hps_VET_" #name " is " #value " in messages.def");
+#define HPS_NO_ERROR HPS_CHECK_KIND
+#define HPS_ERROR_KIND HPS_CHECK_KIND
+#include "base/messages.def"
+#undef HPS_CHECK_KIND
+
 namespace {
 
 char* copyText(const char* text) {
@@ -22,24 +34,6 @@ std::deque<hpsVRMLError>& errorList() {
     static std::deque<hpsVRMLError> list;
     return list;
 }
-
-const char* const kKindNames[] = {
-    nullptr,
-    "hps_VET_NoFile",
-    "hps_VET_CannotAddNullNode",
-    "hps_VET_CurrentNodeIsNull",
-    "hps_VET_RootNodeIsNull",
-    "hps_VET_CouldNotFindNodeByName",
-    "hps_VET_CouldNotFindParentNode",
-    "hps_VET_AttemptToPushNullNode",
-    "hps_VET_FieldConversionFailure",
-    "hps_VET_NonUniformScaleOnNonLeaf",
-    "hps_VET_ScaleOrientationNotSupported",
-    "hps_VET_UnknownNodeType",
-    "hps_VET_UnknownFieldType",
-    "hps_VET_SyntaxError",
-    "hps_VET_InvalidHeader",
-};
 
 } // namespace
 
@@ -125,10 +119,19 @@ hpsVRMLError hpsVRMLPopLatestError() {
     return e;
 }
 
+// Every kind of the header has a case, or the library does not build: the
+// case list is messages.def, and the switch has no default.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
 const char* hpsVRMLGetErrorTypeName(hpsVRMLErrorType kind) {
-    const int k = static_cast<int>(kind);
-    return (k >= 1 && k <= 14) ? kKindNames[k] : "UnknownError";
+    switch (kind) {
+#define HPS_NO_ERROR(name, value) case hps_VET_##name: break;
+#define HPS_ERROR_KIND(name, value) case hps_VET_##name: return "hps_VET_" #name;
+#include "base/messages.def"
+    }
+    return hpsvrml::msg::UnknownKindName;
 }
+#pragma GCC diagnostic pop
 
 // The list is emptied only once the whole report is safely on disk, so a
 // failed write (a full disk, an I/O error on close) loses no record.
@@ -136,7 +139,7 @@ int hpsVRMLWriteErrorsToFile(const char* path) {
     if (!path) return 0;
     std::FILE* f = std::fopen(path, "w");
     if (!f) return 0;
-    bool ok = std::fputs("HAPTOS VRML2 Parser Errors:\n", f) >= 0;
+    bool ok = std::fprintf(f, "%s\n", hpsvrml::msg::ReportTitle) >= 0;
     for (const hpsVRMLError& e : errorList()) {
         if (!ok) break;
         if (e.GetError() == hps_VET_None) continue;

@@ -15,6 +15,8 @@
 
 #include <zlib.h>
 
+#include "base/Messages.h"
+
 namespace hpsvrml {
 
 namespace {
@@ -28,11 +30,6 @@ const std::size_t kCompressedBlock = 64 * 1024;
 // 15: the largest window, which any gzip member may use; +16: expect a gzip
 // header and trailer, so a bad CRC or length is caught as damage.
 const int kGzipWindowBits = 15 + 16;
-
-const char* const kDamaged = "compressed data is damaged";
-const char* const kTruncated = "compressed data is damaged (it ends too soon)";
-const char* const kNoMemory = "not enough memory to decompress the file";
-const char* const kReadError = "read error";
 
 bool isGzipMagic(const unsigned char* p, std::size_t n) {
     return n >= 2 && p[0] == kGzipMagic0 && p[1] == kGzipMagic1;
@@ -57,13 +54,13 @@ public:
     bool start(const void* first, std::size_t n) {
         capacity_ = n > kCompressedBlock ? n : kCompressedBlock;
         in_.reset(new (std::nothrow) unsigned char[capacity_]);
-        if (!in_) return stop(kNoMemory);
+        if (!in_) return stop(msg::GzipNoMemory);
         std::memcpy(in_.get(), first, n);
         std::memset(&zs_, 0, sizeof zs_);
         zs_.next_in = in_.get();
         zs_.avail_in = static_cast<uInt>(n);
         const int rc = inflateInit2(&zs_, kGzipWindowBits);
-        if (rc != Z_OK) return stop(rc == Z_MEM_ERROR ? kNoMemory : kDamaged);
+        if (rc != Z_OK) return stop(rc == Z_MEM_ERROR ? msg::GzipNoMemory : msg::GzipDamaged);
         streamOpen_ = true;
         return true;
     }
@@ -79,7 +76,7 @@ public:
                     continue;
                 }
                 if (inflateReset(&zs_) != Z_OK) {
-                    stop(kDamaged);
+                    stop(msg::GzipDamaged);
                     break;
                 }
                 memberEnded_ = false;
@@ -100,13 +97,13 @@ public:
                 // No progress: output room is left, so input ran out.  The
                 // raw source is at its end here (refill ran first), so the
                 // member stops short of its trailer.
-                if (zs_.avail_out != 0) stop(kTruncated);
+                if (zs_.avail_out != 0) stop(msg::GzipCutShort);
                 break;
             case Z_MEM_ERROR:
-                stop(kNoMemory);
+                stop(msg::GzipNoMemory);
                 break;
             default: // Z_DATA_ERROR, Z_NEED_DICT, Z_STREAM_ERROR
-                stop(kDamaged);
+                stop(msg::GzipDamaged);
                 break;
             }
         }
@@ -123,7 +120,7 @@ private:
         zs_.avail_in = static_cast<uInt>(n);
         if (n != 0) return true;
         rawEnd_ = true;
-        if (source_.file_ && std::ferror(source_.file_)) return stop(kReadError);
+        if (source_.file_ && std::ferror(source_.file_)) return stop(msg::ReadError);
         return true;
     }
 
@@ -169,7 +166,7 @@ std::size_t InputSource::readFirst(char* buf, std::size_t max) {
     unsigned char* first = max >= 2 ? reinterpret_cast<unsigned char*>(buf) : peek_;
     const std::size_t n = readRaw(reinterpret_cast<char*>(first), max >= 2 ? max : 2);
     if (!isGzipMagic(first, n)) {
-        if (n == 0 && file_ && std::ferror(file_)) fail(kReadError);
+        if (n == 0 && file_ && std::ferror(file_)) fail(msg::ReadError);
         if (first == peek_) {
             peekLen_ = n;
             return read(buf, max);
@@ -178,7 +175,7 @@ std::size_t InputSource::readFirst(char* buf, std::size_t max) {
     }
     inflater_.reset(new (std::nothrow) Inflater(*this));
     if (!inflater_) {
-        fail(kNoMemory);
+        fail(msg::GzipNoMemory);
         return 0;
     }
     if (!inflater_->start(first, n)) {
@@ -209,7 +206,7 @@ std::size_t InputSource::read(char* buf, std::size_t max) {
         return n;
     }
     const std::size_t n = readRaw(buf, max);
-    if (n == 0 && file_ && std::ferror(file_)) fail(kReadError);
+    if (n == 0 && file_ && std::ferror(file_)) fail(msg::ReadError);
     return n;
 }
 

@@ -25,6 +25,7 @@
 #include "builder/SceneBuilder.h"
 #include "base/ErrorList.h"
 #include "base/ElementRun.h"
+#include "base/Messages.h"
 
 namespace hpsvrml {
 
@@ -49,6 +50,13 @@ const hpsPoint* normalAt(const GrowingArray<hpsPoint>& normals, long long index)
 }
 
 hpsNormalPolyProperty* makeNormal(const hpsPoint& n) { return new hpsNormalPolyProperty(n); }
+
+// "WARNING: Ignored 2/5 non-triangle faces in IndexedFaceSet.", or of the
+// normal faces: `what` ends the line.
+void warnIgnored(std::size_t ignored, std::size_t all, const char* what) {
+    std::cerr << msg::IgnoredFaces << static_cast<int>(ignored) << "/" << static_cast<int>(all) << what
+              << std::endl;
+}
 
 // Walks the faces of a list that have one of the kept sizes, in order, in
 // the last pass over the list: the memory of the faces walked is given back
@@ -157,7 +165,7 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
         case tok::texCoordIndex:
             return 1;
         default:
-            std::cout << "IndexedFaceSet FieldValue Unknown" << std::endl;
+            std::cout << msg::FaceSetFieldUnknown << std::endl;
             return 1;
         }
     case BuilderEvent::EndNode:
@@ -293,13 +301,9 @@ void SceneBuilder::buildFaceSetMesh() {
     clearPoints(coordinatePoints);
 
     if (triangles < coordinateFaces.size())
-        std::cerr << "WARNING: Ignored " << static_cast<int>(coordinateFaces.size() - triangles) << "/"
-                  << static_cast<int>(coordinateFaces.size()) << " non-triangle faces in IndexedFaceSet."
-                  << std::endl;
+        warnIgnored(coordinateFaces.size() - triangles, coordinateFaces.size(), msg::NonTriangleFaces);
     if (normalFacesKept < normalFaces.size())
-        std::cerr << "WARNING: Ignored " << static_cast<int>(normalFaces.size() - normalFacesKept) << "/"
-                  << static_cast<int>(normalFaces.size())
-                  << " non-triangle normal faces in IndexedFaceSet." << std::endl;
+        warnIgnored(normalFaces.size() - normalFacesKept, normalFaces.size(), msg::NonTriangleNormalFaces);
 
     const GrowingArray<hpsPoint>& normals = normalVectors;
     KeptFaces tris(coordinateFaces, 3, 3);

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "base/ErrorList.h"
+#include "base/Messages.h"
 
 namespace hpsvrml {
 
@@ -221,7 +222,7 @@ void SceneBuilder::useNode(const char* name) {
     valueSink = ValueSink::None;
     if (!name) name = "";
     if (!root) {
-        recordHere(hps_VET_RootNodeIsNull, "name");
+        recordHere(hps_VET_RootNodeIsNull, msg::UseName);
         return;
     }
     if (useSharedData(name)) return;
@@ -229,12 +230,12 @@ void SceneBuilder::useNode(const char* name) {
     if (!found) found = findShapeGeometry(name);
     if (!found) {
         // A name that the file gave to a node building nothing is no loss.
-        if (!isDefinedName(name)) std::cout << "WARNING: did not find node name = " << name << std::endl;
+        if (!isDefinedName(name)) std::cout << msg::NodeNameNotFound << name << std::endl;
         return;
     }
     hpsSeparator* parent = currentParent;
     if (!parent) {
-        recordHere(hps_VET_CouldNotFindParentNode, "name");
+        recordHere(hps_VET_CouldNotFindParentNode, msg::UseName);
         parent = root;
     }
     const std::size_t cost = copyCostOf(found);

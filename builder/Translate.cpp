@@ -18,13 +18,13 @@
 #include "builder/SceneBuilder.h"
 #include "builder/TokenGuards.h"
 #include "base/ErrorList.h"
+#include "base/Messages.h"
 
 namespace hpsvrml {
 
 namespace {
 
-constexpr char kHeader[] = "#VRML V2.0 utf8";
-constexpr std::size_t kHeaderLength = sizeof kHeader - 1;
+constexpr std::size_t kHeaderLength = sizeof msg::Header - 1;
 
 // Bounding spheres of the round shapes about their centres.
 double coneBound(const hpsCone& c) { return 0.5 * std::sqrt(c.radius * c.radius + c.height * c.height); }
@@ -34,13 +34,13 @@ double cylinderBound(const hpsCylinder& c) {
 
 // The guards' reports, kept out of line: translateEvent runs for every value.
 [[gnu::cold, gnu::noinline]] int unknownNodeType(int32_t node) {
-    std::cout << "ERROR: Unknown node type. " << node << std::endl;
+    std::cout << msg::UnknownNodeType << node << std::endl;
     recordHere(hps_VET_UnknownNodeType);
     return 0;
 }
 
 [[gnu::cold, gnu::noinline]] int unknownFieldType(int32_t field) {
-    std::cout << "ERROR: Unknown field type. " << field << std::endl;
+    std::cout << msg::UnknownFieldType << field << std::endl;
     recordHere(hps_VET_UnknownFieldType);
     return 0;
 }
@@ -139,7 +139,7 @@ int SceneBuilder::checkHeader(const char* text) {
         recordHere(hps_VET_InvalidHeader, text);
         return 0;
     }
-    if (std::memcmp(text, kHeader, kHeaderLength) == 0) return 1;
+    if (std::memcmp(text, msg::Header, kHeaderLength) == 0) return 1;
     const std::string first(text, kHeaderLength);
     recordHere(hps_VET_InvalidHeader, first.c_str());
     return 0;
@@ -175,7 +175,7 @@ int SceneBuilder::applyTransformField(TokenCode field, const char* text) {
     }
     case tok::scaleOrientation:
         if (!checkConversion(toRotation(&point, &angle, text))) return 0;
-        std::cout << "ERROR: cannot set scale orientation in transform." << std::endl;
+        std::cout << msg::ScaleOrientation << std::endl;
         recordHere(hps_VET_ScaleOrientationNotSupported);
         return 0;
     case tok::translation:

@@ -1,31 +1,39 @@
-# Writes the libFuzzer dictionary of VRML words: every node-type and field
-# keyword of the token table, the words the scanner handles itself, the
-# punctuation, the header line and a few value shapes the grammar cares
-# about.  Run as: cmake -DTOKENS=base/tokens.def -DOUT=vrml.dict -P this
-if(NOT TOKENS OR NOT OUT)
-  message(FATAL_ERROR "usage: cmake -DTOKENS=<tokens.def> -DOUT=<dict> -P make_dictionary.cmake")
+# Writes the libFuzzer dictionary of VRML words: every node-type, field and
+# control word of the token table, the punctuation, the header line and a few
+# value shapes the grammar cares about.
+# Run as:
+#   cmake -DTOKENS=base/tokens.def -DMESSAGES=base/messages.def -DOUT=vrml.dict -P this
+if(NOT TOKENS OR NOT MESSAGES OR NOT OUT)
+  message(FATAL_ERROR "usage: cmake -DTOKENS=<tokens.def> -DMESSAGES=<messages.def> "
+                      "-DOUT=<dict> -P make_dictionary.cmake")
 endif()
 
-file(STRINGS ${TOKENS} lines REGEX "^HPS_(NODE_TYPE|FIELD)\\(")
+file(STRINGS ${TOKENS} lines REGEX "^HPS_(NODE_TYPE|FIELD|CONTROL)\\(")
 set(words)
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "^HPS_[A-Z_]+\\(([A-Za-z0-9_]+),.*$" "\\1" word "${line}")
   list(APPEND words ${word})
 endforeach()
-list(LENGTH words keyword_count)
-if(keyword_count LESS 150)
-  message(FATAL_ERROR "only ${keyword_count} keywords found in ${TOKENS}")
+# PointSet is listed as a node type and as a control word.
+list(REMOVE_DUPLICATES words)
+list(LENGTH words word_count)
+if(word_count LESS 150)
+  message(FATAL_ERROR "only ${word_count} words found in ${TOKENS}")
 endif()
 
-# Handled by the scanner rather than the grammar's keyword list.
-list(APPEND words DEF USE PROTO EXTERNPROTO ROUTE TO IS Script PointSet NULL TRUE FALSE)
+# The header line, as the reader checks it.
+file(STRINGS ${MESSAGES} header REGEX "^HPS_TEXT\\(Header, \"")
+string(REGEX REPLACE "^HPS_TEXT\\(Header, \"([^\"]*)\"\\).*$" "\\1" header "${header}")
+if(NOT header MATCHES "^#VRML ")
+  message(FATAL_ERROR "no header line found in ${MESSAGES}")
+endif()
 
-set(text "# VRML keywords for the read fuzzer; generated from base/tokens.def.\n")
+set(text "# VRML words for the read fuzzer; generated from base/tokens.def and base/messages.def.\n")
 foreach(word IN LISTS words)
   string(APPEND text "\"${word}\"\n")
 endforeach()
 string(APPEND text
-  "header=\"#VRML V2.0 utf8\\x0a\"\n"
+  "header=\"${header}\\x0a\"\n"
   "\"{\"\n\"}\"\n\"[\"\n\"]\"\n\"\\x22\"\n\"#\"\n\"\\x0a\"\n\",\"\n\".\"\n"
   "minus_one=\" -1\"\n"
   "vec3=\" 0 1 0\"\n"

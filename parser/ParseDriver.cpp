@@ -16,6 +16,7 @@
 #include "parser/GrammarActions.h"
 #include "base/InputSource.h"
 #include "base/ElementRun.h"
+#include "base/Messages.h"
 #include "vrml.hpp"
 
 // The lookahead of the generated parser; the hook asks whether it is the end
@@ -262,11 +263,11 @@ int parseScene() {
     try {
         result = hpsvrml_yyparse();
     } catch (const ScannerOutOfMemory&) {
-        reportSyntaxError(currentLine(), "Token buffer overflow");
+        reportSyntaxError(currentLine(), msg::TokenBufferOverflow);
         switchList(0);
         return 1;
     } catch (const std::bad_alloc&) {
-        reportSyntaxError(currentLine(), "out of memory");
+        reportSyntaxError(currentLine(), msg::OutOfMemory);
         switchList(0);
         return 1;
     }

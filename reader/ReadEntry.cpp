@@ -14,6 +14,7 @@
 #include "base/ErrorList.h"
 #include "base/EventSink.h"
 #include "base/InputSource.h"
+#include "base/Messages.h"
 #include "scanner/Scanner.h"
 
 namespace {
@@ -32,7 +33,7 @@ std::FILE* openForReading(const char* path) {
 }
 
 void reportNoFile(const char* path) {
-    std::cerr << "ERROR: could not open file:" << path << std::endl;
+    std::cerr << hpsvrml::msg::CouldNotOpenFile << path << std::endl;
     hpsvrml::recordError(hps_VET_NoFile, -1, path);
 }
 
@@ -66,7 +67,7 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
         } catch (...) {
             // Only memory exhaustion can get here; end as a syntax error does.
             setScannerInput(nullptr);
-            reportSyntaxError(currentLine(), "out of memory");
+            reportSyntaxError(currentLine(), msg::OutOfMemory);
         }
         root = builder->getRoot();
     }

@@ -5,8 +5,6 @@
 // parser, the builder and the read entry call, and the state they share.
 #include "scanner/Scanner.h"
 
-#include <cstring>
-
 #include "scanner/ScannerState.h"
 #include "scanner/ScannerTesting.h"
 #include "base/TokenCode.h"
@@ -21,56 +19,45 @@ State gState;
 
 namespace {
 
-template <std::size_t N>
-bool is(const char* text, std::size_t length, const char (&word)[N]) {
-    return length == N - 1 && std::memcmp(text, word, N - 1) == 0;
-}
-
 // Frees flex's buffers when the library is unloaded.
 struct BufferRelease {
     ~BufferRelease() { hpsvrml_yylex_destroy(); }
 } gBufferRelease;
 
+// The scanner's side of a control word.  The words that read as a token give
+// it here; TO is an identifier except where a ROUTE's source path ends.
+constexpr WordMeaning meaningOf(ControlWord control) {
+    switch (control) {
+    case ControlWord::Def: return {Word::Def, 0};
+    case ControlWord::Use: return {Word::Use, 0};
+    case ControlWord::Script: return {Word::Script, 0};
+    case ControlWord::Proto: return {Word::Proto, 0};
+    case ControlWord::ExternProto: return {Word::ExternProto, 0};
+    case ControlWord::Route: return {Word::Route, 0};
+    case ControlWord::PointSet: return {Word::PointSet, 0};
+    case ControlWord::Bool: return {Word::Token, tok::TC_Bool};
+    case ControlWord::Null: return {Word::Token, tok::TC_NodeReference};
+    case ControlWord::None:
+    case ControlWord::RouteTo:
+    case ControlWord::Identifier: break;
+    }
+    return {Word::Token, tok::TC_Identifier};
+}
+
 } // namespace
 
 WordMeaning classifyWord(const char* text, std::size_t length) {
-    // Rule order: these words come before the keyword table, so PointSet
-    // starts a skip although it is also a node type.  Only whole words get
-    // here (the longest-match rule sees to that).
-    switch (text[0]) {
-    case 'D':
-        if (is(text, length, "DEF")) return {Word::Def, 0};
-        break;
-    case 'E':
-        if (is(text, length, "EXTERNPROTO")) return {Word::ExternProto, 0};
-        break;
-    case 'F':
-        if (is(text, length, "FALSE")) return {Word::Token, tok::TC_Bool};
-        break;
-    case 'N':
-        if (is(text, length, "NULL")) return {Word::Token, tok::TC_NodeReference};
-        break;
-    case 'P':
-        if (is(text, length, "PROTO")) return {Word::Proto, 0};
-        break;
-    case 'R':
-        if (is(text, length, "ROUTE")) return {Word::Route, 0};
-        break;
-    case 'S':
-        if (is(text, length, "Script")) return {Word::Script, 0};
-        break;
-    case 'T':
-        if (is(text, length, "TRUE")) return {Word::Token, tok::TC_Bool};
-        break;
-    case 'U':
-        if (is(text, length, "USE")) return {Word::Use, 0};
-        break;
-    default:
-        break;
-    }
-    const int32_t code = keywordCode(text, static_cast<unsigned>(length));
-    if (code == tok::PointSet) return {Word::PointSet, 0};
-    return {Word::Token, code ? code : static_cast<int32_t>(tok::TC_Identifier)};
+    // Only whole words get here (the longest-match rule sees to that).  A
+    // control word means what its row says, before any keyword code it has.
+    const WordEntry e = lookupWord(text, static_cast<unsigned>(length));
+    if (e.control != ControlWord::None) return meaningOf(e.control);
+    return {Word::Token, e.code ? e.code : static_cast<int32_t>(tok::TC_Identifier)};
+}
+
+std::size_t leadingRouteTo(const char* text, std::size_t length) {
+    for (std::size_t n = 1; n <= length; ++n)
+        if (lookupWord(text, static_cast<unsigned>(n)).control == ControlWord::RouteTo) return n;
+    return 0;
 }
 
 } // namespace scan

@@ -78,9 +78,13 @@ struct WordMeaning {
     int32_t code; // for Word::Token
 };
 
-// NULL, DEF, USE, Script, PROTO, EXTERNPROTO, ROUTE, PointSet, TRUE and FALSE
-// first, then the node-type and field keywords, else an identifier.
+// The control words of tokens.def first (PointSet among them), then the
+// node-type and field keywords, else an identifier.
 WordMeaning classifyWord(const char* text, std::size_t length);
+
+// The length of the control word TO when a word in a ROUTE begins with it,
+// else 0.  The word need not end there: "TOx" ends the source path at TO.
+std::size_t leadingRouteTo(const char* text, std::size_t length);
 
 // The action of a word under NORMAL: its token, or 0 when it began DEF, USE
 // or a skip (the builder called, the start condition changed) and matching

@@ -15,13 +15,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/Messages.h"
 #include "writer/Templates.h"
 
 namespace hpsvrml {
 
 void writeHeader(LineWriter& out) {
     const char* version = hpsGetVersion();
-    out.beginUnindented().text("#VRML V2.0 utf8").end();
+    out.beginUnindented().text(msg::Header).end();
     out.beginUnindented().end();
     out.beginUnindented().text("#").end();
     out.beginUnindented()
@@ -122,7 +123,7 @@ int hpsWriteBogusVRMLFile(const char* path, hpsSeparator* root) {
         FileDescriptor file(path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
                                  : -1);
         if (file.fd < 0) {
-            std::cerr << "ERROR: could not open file:" << (path ? path : "") << std::endl;
+            std::cerr << msg::CouldNotOpenFile << (path ? path : "") << std::endl;
             return 0;
         }
         LineWriter out(file.fd);

@@ -11,6 +11,7 @@
 #include "ParseTrace.h"
 #include "parser/Parser.h"
 #include "base/InputSource.h"
+#include "scanner/ScannerTesting.h"
 
 namespace {
 
@@ -99,6 +100,10 @@ const ErrorCase kErrorCases[] = {
      headerThen("beginNode Group"), 2, "directOutput"},
     {"Identifier", withHeader("transform { }"), headerThen(""), 2, "transform"},
     {"DefWithoutName", withHeader("DEF { }"), headerThen("def"), 2, "{"},
+    // A ROUTE's source path ends at TO only; another word fails at its first
+    // character.
+    {"RouteWithoutTo", withHeader("Group { }\nROUTE a.b\n  foo c.d\n"),
+     headerThen("beginNode Group; endNode Group"), 4, "f"},
     // The line is that of the offending token, after a string spanning lines.
     {"LineAfterMultiLineString", withHeader("WorldInfo { info [ \"a\nb\nc\" ] }\nbad"),
      headerThen("beginNode WorldInfo; list TC_MFString; list 0; endNode WorldInfo"), 5, "bad"},
@@ -338,6 +343,24 @@ TEST(FailedInput, CutInputNamesTheFailure) {
     EXPECT_EQ(run.errors[0].kind, hps_VET_SyntaxError);
     EXPECT_EQ(run.errors[0].message, input.failureMessage());
     EXPECT_NE(run.errors[0].message, "");
+}
+
+// A token longer than the scanner may grow its buffer for (a comment of
+// 3 MiB against 1 MiB): the read ends as a syntax error on the line where
+// the token begins (the gap that holds the comment, after the first Group),
+// and the next read starts clean.
+TEST(FailedInput, TokenBeyondTheScannerMemoryIsABufferOverflow) {
+    const std::string comment = "#" + std::string(3 << 20, 'z');
+    hpsvrml::setScannerAllocationLimit(1 << 20);
+    ParseRun run = parseText(withHeader("Group { }\n\n" + comment + "\nGroup { }\n"));
+    hpsvrml::setScannerAllocationLimit(0);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_EQ(run.trace, headerThen("beginNode Group; endNode Group"));
+    ASSERT_EQ(run.errors.size(), 1u);
+    EXPECT_EQ(run.errors[0].kind, hps_VET_SyntaxError);
+    EXPECT_EQ(run.errors[0].line, 2);
+    EXPECT_EQ(run.errors[0].message, "Token buffer overflow");
+    EXPECT_EQ(parseText(kWholeScene).result, 0);
 }
 
 // A stream that cannot be read at all (a directory opened as a file).

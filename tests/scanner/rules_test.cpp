@@ -70,6 +70,11 @@ const std::vector<Row>& rows() {
              kNormal,
              {id("DEFx", 1), id("USE1", 1), id("Scripts", 1), id("PROTO_", 1), id("ROUTEs", 1),
               id("NULLs", 1), id("TRUEly", 1), id("PointSets", 1), end(1)}},
+            {"OtherControlWordsAndParts",
+             "IS ISx TO TOx EXTERNPROTOx FALSEx DE EXTERNPROT Scrip PointSe T", kNormal,
+             {id("IS", 1), id("ISx", 1), id("TO", 1), id("TOx", 1), id("EXTERNPROTOx", 1),
+              id("FALSEx", 1), id("DE", 1), id("EXTERNPROT", 1), id("Scrip", 1), id("PointSe", 1),
+              id("T", 1), end(1)}},
             {"UnderscoreStartsAName", "_a.b", kNormal,
              {id("_a", 1), ch('.', 1), id("b", 1), end(1)}},
             // An identifier begins with any printable character but the
@@ -305,6 +310,14 @@ const std::vector<Row>& rows() {
             {"RouteWithoutDots", "ROUTE a TO b", kNormal,
              {ch('a', 1), id("TO", 1), id("b", 1), end(1)}},
             {"RouteCutShort", "ROUTE a.b", kNormal, {end(1)}},
+            // Any other word there gives back its first character; TO ends the
+            // source path also as the start of a longer word.
+            {"RouteWithOtherWord", "ROUTE a.b\n foo c.d", kNormal,
+             {ch('f', 2), id("oo", 2), id("c", 2), ch('.', 2), id("d", 2), end(2)}},
+            {"RouteToRunsOn", "ROUTE a.b TOx c.d", kNormal,
+             {ch('x', 1), id("c", 1), ch('.', 1), id("d", 1), end(1)}},
+            {"RouteToStartsAPath", "ROUTE a.b TOc.d Box", kNormal,
+             {ch('B', 1), id("ox", 1), end(1)}},
 
             // Bytes from 0x80 up: part of comments and strings, else echoed.
             {"Utf8InComment", "Box # (c) M\xC3\xBCller\nSphere", kNormal,

@@ -1,7 +1,10 @@
 // The token numbering: fixed values that scanner, grammar and builder share.
 // The check points pin the table to its numbers; the order test pins every
-// keyword between them (case-insensitive alphabetical, with the known gaps).
+// keyword between them (case-insensitive alphabetical, with the known gaps);
+// the control words are looked up with their meanings.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <string>
 #include <vector>
@@ -91,6 +94,51 @@ TEST(TokenTable, NoOtherWordIsAKeyword) {
     // Only the given length counts, not what follows it.
     EXPECT_EQ(keywordCode("Boxes", 3), hpsvrml::tok::Box);
     EXPECT_EQ(tokenName(256), nullptr);
+}
+
+// The control words: found with their meaning and no keyword code, but for
+// PointSet, which keeps its node-type code beside its meaning.  The words
+// they begin, and the words that begin them, are neither.
+struct ControlRow {
+    const char* word;
+    hpsvrml::ControlWord control;
+    int32_t code;
+};
+
+using C = hpsvrml::ControlWord;
+const ControlRow kControlRows[] = {
+    {"DEF", C::Def, 0},         {"USE", C::Use, 0},
+    {"PROTO", C::Proto, 0},     {"EXTERNPROTO", C::ExternProto, 0},
+    {"ROUTE", C::Route, 0},     {"TO", C::RouteTo, 0},
+    {"IS", C::Identifier, 0},   {"Script", C::Script, 0},
+    {"NULL", C::Null, 0},       {"TRUE", C::Bool, 0},
+    {"FALSE", C::Bool, 0},      {"PointSet", C::PointSet, hpsvrml::tok::PointSet},
+};
+
+hpsvrml::WordEntry lookup(const std::string& word) {
+    return hpsvrml::lookupWord(word.data(), static_cast<unsigned>(word.size()));
+}
+
+TEST(TokenTable, ControlWordsHaveTheirMeaning) {
+    for (const ControlRow& row : kControlRows) {
+        const std::string word = row.word;
+        EXPECT_EQ(static_cast<int>(lookup(word).control), static_cast<int>(row.control)) << word;
+        EXPECT_EQ(lookup(word).code, row.code) << word;
+        for (const std::string& other : {word + "x", word.substr(0, word.size() - 1)}) {
+            EXPECT_EQ(static_cast<int>(lookup(other).control), static_cast<int>(C::None)) << other;
+            EXPECT_EQ(lookup(other).code, 0) << other;
+        }
+    }
+    // Every control row of the table is among those above.
+    const char* const inTable[] = {
+#define HPS_CONTROL(word, meaning) #word,
+#include "base/tokens.def"
+    };
+    for (const char* word : inTable) {
+        const auto same = [word](const ControlRow& r) { return std::strcmp(r.word, word) == 0; };
+        EXPECT_TRUE(std::any_of(std::begin(kControlRows), std::end(kControlRows), same)) << word;
+    }
+    EXPECT_EQ(std::size(inTable), std::size(kControlRows));
 }
 
 } // namespace
