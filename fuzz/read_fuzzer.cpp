@@ -226,7 +226,7 @@ constexpr double kLargestWrite = 256.0 * 1024 * 1024;
 // of those.
 constexpr int kSafeRereadDepth = 100;
 
-using Record = std::tuple<int, int, std::string>; // kind, line, message
+using Record = std::tuple<int, int, std::string, bool>; // kind, line, message, whether it has one
 
 struct Read {
     hpsSeparator* root = nullptr;
@@ -239,7 +239,7 @@ Read readFile(const std::string& path) {
     const int n = hpsVRMLGetNumErrors();
     for (int i = 0; i < n; ++i) {
         const hpsVRMLError e = hpsVRMLPopEarliestError();
-        r.records.emplace_back(e.GetError(), e.GetLine(), e.GetMSG() ? e.GetMSG() : "(null)");
+        r.records.emplace_back(e.GetError(), e.GetLine(), e.GetMSG() ? e.GetMSG() : "", e.GetMSG() != nullptr);
     }
     return r;
 }
@@ -266,7 +266,7 @@ void checkRecords(const Read& r) {
     }
     for (const Record& rec : r.records) {
         const int kind = std::get<0>(rec);
-        HPS_CHECK(kind >= hps_VET_NoFile && kind <= hps_VET_InvalidHeader && std::get<2>(rec) != "(null)");
+        HPS_CHECK(kind >= hps_VET_NoFile && kind <= hps_VET_InvalidHeader && std::get<3>(rec));
     }
 }
 
