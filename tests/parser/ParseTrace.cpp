@@ -47,20 +47,9 @@ ParseRun parseInput(hpsvrml::InputSource& input) {
     std::vector<std::string> entries;
     gEntries = &entries;
     hpsVRMLClearErrors();
-    auto* recorder = new eventtest::EventRecorder(
-        [](const eventtest::Event& e) { note(eventtest::describe(e)); });
-    hpsvrml::installCurrentBuilder(recorder);
-    hpsvrml::setListSwitchObserver(noteListSwitch);
-    hpsvrml::setScannerInput(&input);
-
     ParseRun run;
-    run.result = hpsvrml::parseScene();
-    recorder->finish();
-    for (const std::string& fault : recorder->orderFaults()) ADD_FAILURE() << "event order: " << fault;
-
-    hpsvrml::setScannerInput(nullptr);
-    hpsvrml::setListSwitchObserver(nullptr);
-    hpsvrml::installCurrentBuilder(nullptr);
+    run.result = eventtest::recordParse(
+        input, [](const eventtest::Event& e) { note(eventtest::describe(e)); }, noteListSwitch);
     gEntries = nullptr;
     run.trace = join(entries);
     while (hpsVRMLGetNumErrors() > 0) {

@@ -41,6 +41,11 @@ std::string headerThen(const std::string& events) { return join({headerTrace(), 
 
 class SyntaxError : public ::testing::TestWithParam<ErrorCase> {};
 
+// Where a PixelTexture stands, and its events up to its image's first value.
+const std::string kInTexture = "Shape { appearance Appearance { texture PixelTexture { ";
+const std::string kTextureEvents =
+    "beginNode Shape; beginNode Appearance; beginNode PixelTexture; list TC_MFInt32";
+
 TEST_P(SyntaxError, StopsAtTheOffendingTokenWithOneRecord) {
     const ErrorCase& c = GetParam();
     ParseRun run = parseText(c.text);
@@ -110,18 +115,14 @@ const ErrorCase kErrorCases[] = {
     // An image with fewer pixels than its size says meets the "}" too early;
     // one with more leaves a pixel where the next field should stand.  (The
     // nodes around it stay open: the error comes first.)
-    {"ImageShortOfPixels", withHeader("Shape { appearance Appearance { texture PixelTexture { image 2 1 1 0xFF\n}"),
-     headerThen("beginNode Shape; beginNode Appearance; beginNode PixelTexture; list TC_MFInt32; value \"2\"; value \"1\"; value \"1\"; "
-                "value \"0xFF\""),
-     3, "}"},
-    {"ImageWithAPixelTooMany", withHeader("Shape { appearance Appearance { texture PixelTexture { image 1 1 1 0xFF\n0x00 }"),
-     headerThen("beginNode Shape; beginNode Appearance; beginNode PixelTexture; list TC_MFInt32; value \"1\"; value \"1\"; value \"1\"; "
-                "value \"0xFF\"; list 0"),
-     3, "0x00"},
-    {"ImageOfNegativeWidth", withHeader("Shape { appearance Appearance { texture PixelTexture { image -2 1 1 0 0 }"),
-     headerThen("beginNode Shape; beginNode Appearance; beginNode PixelTexture; list TC_MFInt32"), 2, "-2"},
-    {"ImageCutByTheEnd", withHeader("Shape { appearance Appearance { texture PixelTexture { image 1 1"),
-     headerThen("beginNode Shape; beginNode Appearance; beginNode PixelTexture; list TC_MFInt32; value \"1\"; value \"1\""), 2, ""},
+    {"ImageShortOfPixels", withHeader(kInTexture + "image 2 1 1 0xFF\n}"),
+     headerThen(kTextureEvents + "; value \"2\"; value \"1\"; value \"1\"; value \"0xFF\""), 3, "}"},
+    {"ImageWithAPixelTooMany", withHeader(kInTexture + "image 1 1 1 0xFF\n0x00 }"),
+     headerThen(kTextureEvents + "; value \"1\"; value \"1\"; value \"1\"; value \"0xFF\"; list 0"), 3,
+     "0x00"},
+    {"ImageOfNegativeWidth", withHeader(kInTexture + "image -2 1 1 0 0 }"), headerThen(kTextureEvents), 2, "-2"},
+    {"ImageCutByTheEnd", withHeader(kInTexture + "image 1 1"),
+     headerThen(kTextureEvents + "; value \"1\"; value \"1\""), 2, ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, SyntaxError, ::testing::ValuesIn(kErrorCases),

@@ -44,20 +44,11 @@ ParseRun parse(hpsvrml::InputSource& input, bool fastPath) {
     ParseRun run;
     gLog = &run.log;
     hpsVRMLClearErrors();
-    // Every event with the scanner's line at the moment it arrives.
-    auto* recorder = new eventtest::EventRecorder(
-        [](const eventtest::Event& e) { note(eventtest::describe(e)); });
-    hpsvrml::installCurrentBuilder(recorder);
-    hpsvrml::setListSwitchObserver(noteListSwitch);
     hpsvrml::setParserListFastPath(fastPath);
-    hpsvrml::setScannerInput(&input);
-    run.result = hpsvrml::parseScene();
-    recorder->finish();
-    for (const std::string& fault : recorder->orderFaults()) ADD_FAILURE() << "event order: " << fault;
-    hpsvrml::setScannerInput(nullptr);
+    // Every event with the scanner's line at the moment it arrives.
+    run.result = eventtest::recordParse(
+        input, [](const eventtest::Event& e) { note(eventtest::describe(e)); }, noteListSwitch);
     hpsvrml::setParserListFastPath(true);
-    hpsvrml::setListSwitchObserver(nullptr);
-    hpsvrml::installCurrentBuilder(nullptr);
     gLog = nullptr;
     while (hpsVRMLGetNumErrors() > 0) {
         const hpsVRMLError e = hpsVRMLPopEarliestError();

@@ -3,7 +3,11 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
 #include "base/ReadPosition.h"
+#include "parser/Parser.h"
+#include "scanner/Scanner.h"
 #include "base/TokenCode.h"
 
 namespace eventtest {
@@ -174,6 +178,21 @@ int EventRecorder::take(Event event) {
 void EventRecorder::finish() {
     const std::string fault = order_.finish();
     if (!fault.empty()) faults_.push_back(fault);
+}
+
+int recordParse(hpsvrml::InputSource& input, EventRecorder::Listener listener,
+                void (*onListSwitch)(int32_t listType)) {
+    auto* recorder = new EventRecorder(std::move(listener));
+    hpsvrml::installCurrentBuilder(recorder); // the reader's slot owns it from here
+    hpsvrml::setListSwitchObserver(onListSwitch);
+    hpsvrml::setScannerInput(&input);
+    const int result = hpsvrml::parseScene();
+    recorder->finish();
+    for (const std::string& fault : recorder->orderFaults()) ADD_FAILURE() << "event order: " << fault;
+    hpsvrml::setScannerInput(nullptr);
+    hpsvrml::setListSwitchObserver(nullptr);
+    hpsvrml::installCurrentBuilder(nullptr);
+    return result;
 }
 
 std::string replayTrace(std::string_view trace, hpsvrml::EventSink& sink) {

@@ -25,6 +25,10 @@
 
 #include "base/EventSink.h"
 
+namespace hpsvrml {
+class InputSource;
+}
+
 namespace eventtest {
 
 enum class Kind { BeginNode, EndNode, BeginField, EndField, Value, Def, DefName, Use, Destroy };
@@ -92,6 +96,13 @@ private:
     OrderCheck order_;
     std::vector<std::string> faults_;
 };
+
+// Parses `input` with an EventRecorder as the sink, each event handed to
+// `listener` and each list switch to `onListSwitch` (may be null), and fails
+// the running test for every event out of order.  Returns parseScene's
+// result; the error list holds the parse's records.
+int recordParse(hpsvrml::InputSource& input, EventRecorder::Listener listener,
+                void (*onListSwitch)(int32_t listType));
 
 // Sends the events of `trace` to `sink` in order.  Returns "" when each
 // event got the result the trace expects (refused where it has a "!",
