@@ -193,7 +193,7 @@ int SceneBuilder::applyTransformField(TokenCode field, const char* text) {
 int SceneBuilder::applyShapeField(TokenCode node, TokenCode field, const char* text) {
     switch (node) {
     case tok::Box: {
-        hpsCube* cube = asShape<hpsCube>(currentNode, hpsCube::hpsCubeClassTypeId);
+        hpsCube* cube = asShape<hpsCube>(currentNode, kCubeClass);
         if (!cube || field != tok::size) return 1;
         hpsPoint size;
         if (!checkConversion(toVec3(&size, text))) return 0;
@@ -203,7 +203,7 @@ int SceneBuilder::applyShapeField(TokenCode node, TokenCode field, const char* t
         return 1;
     }
     case tok::Sphere: {
-        hpsSphere* sphere = asShape<hpsSphere>(currentNode, hpsSphere::hpsSphereClassTypeId);
+        hpsSphere* sphere = asShape<hpsSphere>(currentNode, kSphereClass);
         if (!sphere || field != tok::radius) return 1;
         double r;
         if (!checkConversion(toDouble(&r, text))) return 0;
@@ -213,7 +213,7 @@ int SceneBuilder::applyShapeField(TokenCode node, TokenCode field, const char* t
         return 1;
     }
     case tok::Cone: {
-        hpsCone* cone = asShape<hpsCone>(currentNode, hpsCone::hpsConeClassTypeId);
+        hpsCone* cone = asShape<hpsCone>(currentNode, kConeClass);
         if (!cone || (field != tok::bottomRadius && field != tok::height)) return 1;
         double v;
         if (!checkConversion(toDouble(&v, text))) return 0;
@@ -223,7 +223,7 @@ int SceneBuilder::applyShapeField(TokenCode node, TokenCode field, const char* t
         return 1;
     }
     case tok::Cylinder: {
-        hpsCylinder* cylinder = asShape<hpsCylinder>(currentNode, hpsCylinder::hpsCylinderClassTypeId);
+        hpsCylinder* cylinder = asShape<hpsCylinder>(currentNode, kCylinderClass);
         if (!cylinder || (field != tok::radius && field != tok::height)) return 1;
         double v;
         if (!checkConversion(toDouble(&v, text))) return 0;

@@ -6,29 +6,11 @@
 // same, and tools that read them rely on it.
 #include "writer/Templates.h"
 
-#include <initializer_list>
+#include "base/HostClasses.h"
 
 namespace hpsvrml {
 
 namespace {
-
-// A class test: compares typeId with each class type id of the chain, from
-// the class itself up to hpsNode.  Type ids are valid only once assigned, so
-// each is assigned just before it is read.
-bool passesClassTest(int typeId, std::initializer_list<int*> chain) {
-    for (int* classId : chain) {
-        hpsAssignUniqueId(*classId);
-        if (typeId == *classId) return true;
-    }
-    return false;
-}
-
-bool passesShapeTest(int typeId, int* classId) {
-    return passesClassTest(typeId, {classId, &hpsShape::hpsShapeClassTypeId,
-                                    &hpsBoundedHapticObj::hpsBoundedHapticObjClassTypeId,
-                                    &hpsTransform::hpsTransformClassTypeId,
-                                    &hpsNode::hpsNodeClassTypeId});
-}
 
 // Opens "geometry <Kind>  {" inside "Shape {".
 void openShape(LineWriter& out, const char* geometry) {
@@ -58,18 +40,13 @@ void writeBoxOf(LineWriter& out, const hpsCube& cube) {
 
 NodeTemplate classifyNode(const hpsNode& node) {
     const int typeId = node.getTypeId();
-    if (passesClassTest(typeId, {&hpsSeparator::hpsSeparatorClassTypeId,
-                                 &hpsTransform::hpsTransformClassTypeId,
-                                 &hpsNode::hpsNodeClassTypeId}))
-        return NodeTemplate::Group;
-    if (passesShapeTest(typeId, &hpsCube::hpsCubeClassTypeId)) return NodeTemplate::Box;
-    if (passesShapeTest(typeId, &hpsCone::hpsConeClassTypeId)) return NodeTemplate::Cone;
-    if (passesShapeTest(typeId, &hpsCylinder::hpsCylinderClassTypeId)) return NodeTemplate::Cylinder;
-    if (passesShapeTest(typeId, &hpsSphere::hpsSphereClassTypeId)) return NodeTemplate::Sphere;
-    if (passesShapeTest(typeId, &hpsPolyMesh::hpsPolyMeshClassTypeId))
-        return NodeTemplate::PolygonMesh;
-    if (passesShapeTest(typeId, &hpsTriPolyMeshHaptic::hpsTriPolyMeshHapticClassTypeId))
-        return NodeTemplate::TriangleMesh;
+    if (passesClassTest(typeId, kSeparatorClass)) return NodeTemplate::Group;
+    if (passesClassTest(typeId, kCubeClass)) return NodeTemplate::Box;
+    if (passesClassTest(typeId, kConeClass)) return NodeTemplate::Cone;
+    if (passesClassTest(typeId, kCylinderClass)) return NodeTemplate::Cylinder;
+    if (passesClassTest(typeId, kSphereClass)) return NodeTemplate::Sphere;
+    if (passesClassTest(typeId, kPolyMeshClass)) return NodeTemplate::PolygonMesh;
+    if (passesClassTest(typeId, kTriPolyMeshHapticClass)) return NodeTemplate::TriangleMesh;
     return NodeTemplate::None;
 }
 
