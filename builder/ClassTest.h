@@ -7,6 +7,7 @@
 #include <hpsHAPTOS.h>
 
 #include "base/HostClasses.h"
+#include "base/Primitives.h"
 
 namespace hpsvrml {
 
@@ -29,6 +30,14 @@ X* asClass(hpsTransform* node, const HostClass& cls, CheckedCast checked) {
 template <class X>
 X* asShape(hpsTransform* node, const HostClass& cls) {
     return asClass<X>(node, cls, [](hpsTransform* n) { return dynamic_cast<X*>(n); });
+}
+
+// The node as the host shape of a primitive's row, or null.
+inline hpsShape* asShape(hpsTransform* node, const Primitive& primitive) {
+    // The builder's own node: the row's cast only looks at it.
+    return asClass<hpsShape>(node, primitive.hostClass, [&primitive](hpsTransform* n) {
+        return const_cast<hpsShape*>(primitive.ofClass(n));
+    });
 }
 
 } // namespace hpsvrml
