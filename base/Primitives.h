@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include <hpsHAPTOS.h>
 
@@ -33,7 +34,7 @@ struct PrimitiveField {
     TokenCode code;
     FieldKind kind;
     // The writer's line: this text, then the numbers separated by blanks.
-    const char* line;
+    std::string_view line;
     ShapeNumber numbers[3]; // the first static_cast<int>(kind) of them
 };
 
@@ -53,7 +54,7 @@ struct Primitive {
 
     // The writer's template: "Shape {", geometry + " {", one line per field
     // in this order, then the two closing braces.
-    const char* geometry;
+    std::string_view geometry;
     PrimitiveField fields[2];
     int fieldCount;
     // A node that passes the class test but is not of the class is written

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "base/HostClasses.h"
 
@@ -16,7 +17,7 @@ namespace hpsvrml {
 namespace {
 
 // Opens "geometry <Kind>  {" inside "Shape {".
-void openShape(LineWriter& out, const char* geometry) {
+void openShape(LineWriter& out, std::string_view geometry) {
     out.begin().text("Shape {").end();
     ++indentLevel;
     out.begin().text(geometry).text(" {").end();

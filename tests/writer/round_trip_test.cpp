@@ -406,7 +406,7 @@ TEST(PrimitivesTable, EachFieldReadsBackAndIsWrittenAgain) {
         ASSERT_NE(defaults, nullptr);
         for (int set = 0; set < primitive.fieldCount; ++set) {
             const hpsvrml::PrimitiveField& field = primitive.fields[set];
-            const std::string name = std::string(primitive.geometry) + field.line;
+            const std::string name = std::string(primitive.geometry) + std::string(field.line);
             SCOPED_TRACE(name);
             std::ostringstream body;
             body << "Shape {\n    " << primitive.geometry << " {\n";
