@@ -90,7 +90,7 @@ private:
 } // namespace
 
 bool SceneBuilder::currentNodeIsMeshNode() const {
-    return passesShapeClassTest(currentNode, hpsTriPolyMeshHaptic::hpsTriPolyMeshHapticClassTypeId);
+    return passesClassTest(currentNode, kTriPolyMeshHapticClass);
 }
 
 int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode field, const char* text) {
@@ -274,7 +274,7 @@ void SceneBuilder::resetFaceSetData() {
 
 void SceneBuilder::buildFaceSetMesh() {
     hpsTriPolyMeshHaptic* meshNode =
-        asShape<hpsTriPolyMeshHaptic>(currentNode, hpsTriPolyMeshHaptic::hpsTriPolyMeshHapticClassTypeId);
+        asShape<hpsTriPolyMeshHaptic>(currentNode, kTriPolyMeshHapticClass);
     if (!meshNode) {
         recordHere(hps_VET_CurrentNodeIsNull);
         resetFaceSetData();

@@ -12,22 +12,11 @@
 
 #include "base/ErrorList.h"
 #include "base/Messages.h"
+#include "base/HostClasses.h"
 
 namespace hpsvrml {
 
 namespace {
-
-// The class test of hpsSeparator: the exact class or one of its ancestors,
-// nearest first, each class id made valid just before it is read.
-bool passesSeparatorTest(const hpsNode* node) {
-    const int id = node->getTypeId();
-    hpsAssignUniqueId(hpsSeparator::hpsSeparatorClassTypeId);
-    if (id == hpsSeparator::hpsSeparatorClassTypeId) return true;
-    hpsAssignUniqueId(hpsTransform::hpsTransformClassTypeId);
-    if (id == hpsTransform::hpsTransformClassTypeId) return true;
-    hpsAssignUniqueId(hpsNode::hpsNodeClassTypeId);
-    return id == hpsNode::hpsNodeClassTypeId;
-}
 
 // What a copy of the subtree at `node` costs against the USE limit.
 std::size_t copyCostOf(const hpsNode* node) {
@@ -343,8 +332,8 @@ void SceneBuilder::destroyTree(hpsSeparator* separator) {
             hpsTransform* child = s->getChild(i);
             s->removeChild(child);
             if (!child) continue;
-            hpsSeparator* group = passesSeparatorTest(child) ? dynamic_cast<hpsSeparator*>(child)
-                                                             : nullptr;
+            hpsSeparator* group = passesClassTest(child, kSeparatorClass) ? dynamic_cast<hpsSeparator*>(child)
+                                                                          : nullptr;
             if (group) work.push_back(group);
             else delete child;
         }

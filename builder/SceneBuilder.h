@@ -26,6 +26,8 @@
 
 namespace hpsvrml {
 
+struct Primitive; // base/Primitives.h
+
 // The most that the USE copies of one read may cost, each node counting 8
 // and each mesh vertex and triangle 1 (about their sizes in memory); 0 puts
 // back the default, 2^23.  A USE beyond it ends the read as running out of
@@ -93,12 +95,12 @@ private:
     static int conversionFailed(); // records the failure; returns 0
 
     // Translate.cpp
-    int shapeEvent(TokenCode node, BuilderEvent event, TokenCode field, const char* text);
+    int shapeEvent(const Primitive& primitive, BuilderEvent event, TokenCode field, const char* text);
     int groupEvent(TokenCode node, BuilderEvent event, TokenCode field);
     int transformEvent(BuilderEvent event, TokenCode field, const char* text);
     int checkHeader(const char* text);
     int applyTransformField(TokenCode field, const char* text);
-    int applyShapeField(TokenCode node, TokenCode field, const char* text);
+    int applyShapeField(const Primitive& primitive, TokenCode field, const char* text);
 
     // FaceSetMesh.cpp
     int faceSetEvent(TokenCode node, BuilderEvent event, TokenCode field, const char* text);

@@ -19,18 +19,13 @@
 #include "builder/TokenGuards.h"
 #include "base/ErrorList.h"
 #include "base/Messages.h"
+#include "base/Primitives.h"
 
 namespace hpsvrml {
 
 namespace {
 
 constexpr std::size_t kHeaderLength = sizeof msg::Header - 1;
-
-// Bounding spheres of the round shapes about their centres.
-double coneBound(const hpsCone& c) { return 0.5 * std::sqrt(c.radius * c.radius + c.height * c.height); }
-double cylinderBound(const hpsCylinder& c) {
-    return std::sqrt(c.radius * c.radius + 0.25 * c.height * c.height);
-}
 
 // The guards' reports, kept out of line: translateEvent runs for every value.
 [[gnu::cold, gnu::noinline]] int unknownNodeType(int32_t node) {
@@ -60,11 +55,6 @@ int SceneBuilder::translateEvent(BuilderEvent event, const char* text) {
     switch (nodeType) {
     case tok::TC_Header:
         return event == BuilderEvent::FieldValue ? checkHeader(text) : 1;
-    case tok::Box:
-    case tok::Sphere:
-    case tok::Cone:
-    case tok::Cylinder:
-        return shapeEvent(nodeType, event, fieldCode, text);
     case tok::Group:
     case tok::Collision:
         return groupEvent(nodeType, event, fieldCode);
@@ -79,23 +69,22 @@ int SceneBuilder::translateEvent(BuilderEvent event, const char* text) {
             root->setName(hpsNodeName(text));
         return 1;
     default:
+        // Box, Cone, Cylinder and Sphere are rows of the primitives table.
+        if (const Primitive* primitive = findPrimitive(nodeType))
+            return shapeEvent(*primitive, event, fieldCode, text);
         return 1;
     }
 }
 
-int SceneBuilder::shapeEvent(TokenCode node, BuilderEvent event, TokenCode field, const char* text) {
+// Out of line, as the other handlers are: inlined into translateEvent, the
+// frame that applying a value needs would be set up for every event.
+[[gnu::noinline]] int SceneBuilder::shapeEvent(const Primitive& primitive, BuilderEvent event, TokenCode field,
+                                               const char* text) {
     if (event == BuilderEvent::BeginNode) {
-        hpsTransform* shape = nullptr;
-        switch (node) {
-        case tok::Box: shape = new (std::nothrow) hpsCube(); break;
-        case tok::Sphere: shape = new (std::nothrow) hpsSphere(); break;
-        case tok::Cone: shape = new (std::nothrow) hpsCone(); break;
-        default: shape = new (std::nothrow) hpsCylinder(); break;
-        }
-        addNode(shape); // records its own errors; the event still succeeds
+        addNode(primitive.create()); // records its own errors; the event still succeeds
         return 1;
     }
-    return event == BuilderEvent::FieldValue ? applyShapeField(node, field, text) : 1;
+    return event == BuilderEvent::FieldValue ? applyShapeField(primitive, field, text) : 1;
 }
 
 // Group and Collision: a separator open from begin to end.  A Collision's
@@ -190,51 +179,20 @@ int SceneBuilder::applyTransformField(TokenCode field, const char* text) {
 // A primitive's field value goes to currentNode only while that is a shape
 // of the primitive's class; the class is tested before the field or the
 // value is looked at.
-int SceneBuilder::applyShapeField(TokenCode node, TokenCode field, const char* text) {
-    switch (node) {
-    case tok::Box: {
-        hpsCube* cube = asShape<hpsCube>(currentNode, hpsCube::hpsCubeClassTypeId);
-        if (!cube || field != tok::size) return 1;
-        hpsPoint size;
-        if (!checkConversion(toVec3(&size, text))) return 0;
-        cube->setWidth(size.x);
-        cube->setHeight(size.y);
-        cube->setLength(size.z);
-        return 1;
+int SceneBuilder::applyShapeField(const Primitive& primitive, TokenCode field, const char* text) {
+    hpsShape* shape = asShape(currentNode, primitive);
+    if (!shape) return 1;
+    const PrimitiveField* f = primitive.field(field);
+    if (!f) return 1;
+    hpsPoint value;
+    const int converted = f->kind == FieldKind::Vec3f ? toVec3(&value, text) : toDouble(&value.x, text);
+    if (!checkConversion(converted)) return 0;
+    for (int i = 0; i < static_cast<int>(f->kind); ++i) f->numbers[i].set(*shape, value[i]);
+    if (primitive.boundingRadius) {
+        hpsBoundedHapticObj::setBoundingRadius(shape, primitive.boundingRadius(*shape));
+        shape->invalidateCumTransf();
     }
-    case tok::Sphere: {
-        hpsSphere* sphere = asShape<hpsSphere>(currentNode, hpsSphere::hpsSphereClassTypeId);
-        if (!sphere || field != tok::radius) return 1;
-        double r;
-        if (!checkConversion(toDouble(&r, text))) return 0;
-        sphere->radius = r;
-        hpsBoundedHapticObj::setBoundingRadius(sphere, r);
-        sphere->invalidateCumTransf();
-        return 1;
-    }
-    case tok::Cone: {
-        hpsCone* cone = asShape<hpsCone>(currentNode, hpsCone::hpsConeClassTypeId);
-        if (!cone || (field != tok::bottomRadius && field != tok::height)) return 1;
-        double v;
-        if (!checkConversion(toDouble(&v, text))) return 0;
-        (field == tok::bottomRadius ? cone->radius : cone->height) = v;
-        hpsBoundedHapticObj::setBoundingRadius(cone, coneBound(*cone));
-        cone->invalidateCumTransf();
-        return 1;
-    }
-    case tok::Cylinder: {
-        hpsCylinder* cylinder = asShape<hpsCylinder>(currentNode, hpsCylinder::hpsCylinderClassTypeId);
-        if (!cylinder || (field != tok::radius && field != tok::height)) return 1;
-        double v;
-        if (!checkConversion(toDouble(&v, text))) return 0;
-        (field == tok::radius ? cylinder->radius : cylinder->height) = v;
-        hpsBoundedHapticObj::setBoundingRadius(cylinder, cylinderBound(*cylinder));
-        cylinder->invalidateCumTransf();
-        return 1;
-    }
-    default:
-        return 1;
-    }
+    return 1;
 }
 
 } // namespace hpsvrml

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace hpsvrml {
 
@@ -41,10 +42,10 @@ public:
         return *this;
     }
 
-    LineWriter& text(const char* s) {
-        const std::size_t n = std::strlen(s);
-        std::memcpy(room(n), s, n);
-        used_ += n;
+    LineWriter& text(const char* s) { return text(std::string_view(s)); }
+    LineWriter& text(std::string_view s) {
+        std::memcpy(room(s.size()), s.data(), s.size());
+        used_ += s.size();
         return *this;
     }
     LineWriter& number(double v);

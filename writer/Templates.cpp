@@ -1,4 +1,4 @@
-// Class tests, the group template and the four primitive-shape templates.
+// Class tests, the group template and the primitive shapes' template.
 //
 // The templates are fixed text: a line such as "Transform " + " {" really has
 // two blanks before the brace, and the single-axis rotation lines spell their
@@ -6,32 +6,18 @@
 // same, and tools that read them rely on it.
 #include "writer/Templates.h"
 
-#include <initializer_list>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "base/HostClasses.h"
 
 namespace hpsvrml {
 
 namespace {
 
-// A class test: compares typeId with each class type id of the chain, from
-// the class itself up to hpsNode.  Type ids are valid only once assigned, so
-// each is assigned just before it is read.
-bool passesClassTest(int typeId, std::initializer_list<int*> chain) {
-    for (int* classId : chain) {
-        hpsAssignUniqueId(*classId);
-        if (typeId == *classId) return true;
-    }
-    return false;
-}
-
-bool passesShapeTest(int typeId, int* classId) {
-    return passesClassTest(typeId, {classId, &hpsShape::hpsShapeClassTypeId,
-                                    &hpsBoundedHapticObj::hpsBoundedHapticObjClassTypeId,
-                                    &hpsTransform::hpsTransformClassTypeId,
-                                    &hpsNode::hpsNodeClassTypeId});
-}
-
 // Opens "geometry <Kind>  {" inside "Shape {".
-void openShape(LineWriter& out, const char* geometry) {
+void openShape(LineWriter& out, std::string_view geometry) {
     out.begin().text("Shape {").end();
     ++indentLevel;
     out.begin().text(geometry).text(" {").end();
@@ -45,12 +31,19 @@ void closeShape(LineWriter& out) {
     out.begin().text("}").end();
 }
 
-// Width, height and length are the box's x, y and z extents, the order in
-// which a Box's size is read.
-void writeBoxOf(LineWriter& out, const hpsCube& cube) {
-    openShape(out, "geometry Box ");
-    out.begin().text("size ").number(cube.getWidth()).text(" ").number(cube.getHeight())
-        .text(" ").number(cube.getLength()).end();
+// The primitive's template with the numbers of `shape`, which is of its
+// host class.
+void writeShape(LineWriter& out, const Primitive& primitive, const hpsShape& shape) {
+    openShape(out, primitive.geometry);
+    for (int f = 0; f < primitive.fieldCount; ++f) {
+        const PrimitiveField& field = primitive.fields[f];
+        out.begin().text(field.line);
+        for (int i = 0; i < static_cast<int>(field.kind); ++i) {
+            if (i > 0) out.text(" ");
+            out.number(field.numbers[i].get(shape));
+        }
+        out.end();
+    }
     closeShape(out);
 }
 
@@ -58,19 +51,12 @@ void writeBoxOf(LineWriter& out, const hpsCube& cube) {
 
 NodeTemplate classifyNode(const hpsNode& node) {
     const int typeId = node.getTypeId();
-    if (passesClassTest(typeId, {&hpsSeparator::hpsSeparatorClassTypeId,
-                                 &hpsTransform::hpsTransformClassTypeId,
-                                 &hpsNode::hpsNodeClassTypeId}))
-        return NodeTemplate::Group;
-    if (passesShapeTest(typeId, &hpsCube::hpsCubeClassTypeId)) return NodeTemplate::Box;
-    if (passesShapeTest(typeId, &hpsCone::hpsConeClassTypeId)) return NodeTemplate::Cone;
-    if (passesShapeTest(typeId, &hpsCylinder::hpsCylinderClassTypeId)) return NodeTemplate::Cylinder;
-    if (passesShapeTest(typeId, &hpsSphere::hpsSphereClassTypeId)) return NodeTemplate::Sphere;
-    if (passesShapeTest(typeId, &hpsPolyMesh::hpsPolyMeshClassTypeId))
-        return NodeTemplate::PolygonMesh;
-    if (passesShapeTest(typeId, &hpsTriPolyMeshHaptic::hpsTriPolyMeshHapticClassTypeId))
-        return NodeTemplate::TriangleMesh;
-    return NodeTemplate::None;
+    if (passesClassTest(typeId, kSeparatorClass)) return {TemplateKind::Group, nullptr};
+    for (const Primitive& primitive : kPrimitives)
+        if (passesClassTest(typeId, primitive.hostClass)) return {TemplateKind::Primitive, &primitive};
+    if (passesClassTest(typeId, kPolyMeshClass)) return {TemplateKind::PolygonMesh, nullptr};
+    if (passesClassTest(typeId, kTriPolyMeshHapticClass)) return {TemplateKind::TriangleMesh, nullptr};
+    return {TemplateKind::None, nullptr};
 }
 
 void openGroup(LineWriter& out, const hpsTransform& node) {
@@ -111,41 +97,16 @@ void writeRotation(LineWriter& out, const hpsTransform& node) {
     }
 }
 
-void writeBox(LineWriter& out, const hpsTransform& node) {
-    if (const hpsCube* cube = dynamic_cast<const hpsCube*>(&node)) {
-        writeBoxOf(out, *cube);
-    } else {
+void writePrimitive(LineWriter& out, const Primitive& primitive, const hpsTransform& node) {
+    if (const hpsShape* shape = primitive.ofClass(&node)) {
+        writeShape(out, primitive, *shape);
+    } else if (primitive.writesOthersAsDefaults) {
         // A plain hpsShape or hpsBoundedHapticObj passes the box's class test
         // but has no size of its own: it is written as the host's default box.
-        const hpsCube defaults;
-        writeBoxOf(out, defaults);
+        const std::unique_ptr<hpsShape> defaults(primitive.create());
+        if (!defaults) throw std::bad_alloc(); // ends the write as memory exhaustion in the walk does
+        writeShape(out, primitive, *defaults);
     }
-}
-
-void writeCone(LineWriter& out, const hpsTransform& node) {
-    const hpsCone* cone = dynamic_cast<const hpsCone*>(&node);
-    if (!cone) return;
-    openShape(out, "geometry Cone ");
-    out.begin().text("bottomRadius ").number(cone->radius).end();
-    out.begin().text("height ").number(cone->height).end();
-    closeShape(out);
-}
-
-void writeCylinder(LineWriter& out, const hpsTransform& node) {
-    const hpsCylinder* cylinder = dynamic_cast<const hpsCylinder*>(&node);
-    if (!cylinder) return;
-    openShape(out, "geometry Cylinder ");
-    out.begin().text("height ").number(cylinder->height).end();
-    out.begin().text("radius ").number(cylinder->radius).end();
-    closeShape(out);
-}
-
-void writeSphere(LineWriter& out, const hpsTransform& node) {
-    const hpsSphere* sphere = dynamic_cast<const hpsSphere*>(&node);
-    if (!sphere) return;
-    openShape(out, "geometry Sphere ");
-    out.begin().text("radius ").number(sphere->radius).end();
-    closeShape(out);
 }
 
 } // namespace hpsvrml

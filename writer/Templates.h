@@ -10,18 +10,24 @@
 
 #include <hpsHAPTOS.h>
 
+#include "base/Primitives.h"
 #include "writer/LineWriter.h"
 
 namespace hpsvrml {
 
 // Which template a node gets, decided by the class tests in writing order.
-enum class NodeTemplate { None, Group, Box, Cone, Cylinder, Sphere, PolygonMesh, TriangleMesh };
+enum class TemplateKind { None, Group, Primitive, PolygonMesh, TriangleMesh };
 
-// Runs the class tests of separator, cube, cone, cylinder, sphere, polygon
-// mesh and triangle mesh, in this order; the first that passes decides.  A
-// class test passes when the node's type id is that of the class or of one of
-// its ancestors up to hpsNode, so a plain hpsTransform is a group and a plain
-// hpsShape a box.
+struct NodeTemplate {
+    TemplateKind kind;
+    const Primitive* primitive; // the row of a Primitive; null otherwise
+};
+
+// Runs the class tests of separator, the primitives in their table's order
+// (cube, cone, cylinder, sphere), polygon mesh and triangle mesh; the first
+// that passes decides.  A class test passes when the node's type id is that
+// of the class or of one of its ancestors up to hpsNode, so a plain
+// hpsTransform is a group and a plain hpsShape a box.
 NodeTemplate classifyNode(const hpsNode& node);
 
 // "Transform  {", translation, rotation (if any), scale and "children [".
@@ -33,12 +39,10 @@ void closeGroup(LineWriter& out);
 // angle so that it is not lost.
 void writeRotation(LineWriter& out, const hpsTransform& node);
 
-// Templates of the leaf classes; a node that is not really of the class its
-// type id claims writes nothing (for a box: the host's default box).
-void writeBox(LineWriter& out, const hpsTransform& node);
-void writeCone(LineWriter& out, const hpsTransform& node);
-void writeCylinder(LineWriter& out, const hpsTransform& node);
-void writeSphere(LineWriter& out, const hpsTransform& node);
+// Templates of the leaf classes.  A primitive's comes from its row; a node
+// that is not really of the class its type id claims writes nothing (for a
+// box: the host's default box).
+void writePrimitive(LineWriter& out, const Primitive& primitive, const hpsTransform& node);
 void writePolygonMesh(LineWriter& out, const hpsTransform& node);
 void writeTriangleMesh(LineWriter& out, const hpsTransform& node);
 

@@ -61,16 +61,13 @@ struct FileDescriptor {
     int fd;
 };
 
-void writeLeaf(LineWriter& out, NodeTemplate kind, const hpsTransform& node) {
-    switch (kind) {
-    case NodeTemplate::Box: writeBox(out, node); break;
-    case NodeTemplate::Cone: writeCone(out, node); break;
-    case NodeTemplate::Cylinder: writeCylinder(out, node); break;
-    case NodeTemplate::Sphere: writeSphere(out, node); break;
-    case NodeTemplate::PolygonMesh: writePolygonMesh(out, node); break;
-    case NodeTemplate::TriangleMesh: writeTriangleMesh(out, node); break;
-    case NodeTemplate::Group:
-    case NodeTemplate::None: break;
+void writeLeaf(LineWriter& out, const NodeTemplate& chosen, const hpsTransform& node) {
+    switch (chosen.kind) {
+    case TemplateKind::Primitive: writePrimitive(out, *chosen.primitive, node); break;
+    case TemplateKind::PolygonMesh: writePolygonMesh(out, node); break;
+    case TemplateKind::TriangleMesh: writeTriangleMesh(out, node); break;
+    case TemplateKind::Group:
+    case TemplateKind::None: break;
     }
 }
 
@@ -94,9 +91,9 @@ void writeChildren(LineWriter& out, const hpsSeparator* separator) {
         const hpsTransform* child = top.separator->getChild(top.nextChild++);
         if (!child) continue;
 
-        const NodeTemplate kind = classifyNode(*child);
-        if (kind != NodeTemplate::Group) {
-            writeLeaf(out, kind, *child);
+        const NodeTemplate chosen = classifyNode(*child);
+        if (chosen.kind != TemplateKind::Group) {
+            writeLeaf(out, chosen, *child);
             continue;
         }
         openGroup(out, *child);

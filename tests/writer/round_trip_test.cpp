@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "WriterTestSupport.h"
+#include "base/Primitives.h"
 
 namespace {
 
@@ -303,6 +306,54 @@ TEST(RoundTripPolygonMesh, ReadsBackAsTheSameTriangles) {
                 << "triangle " << k << " corner " << c;
 
     EXPECT_EQ(writertest::writeScene(back.get(), "polygon-2.wrl", &result), once);
+}
+
+// Each field of each primitive's row, set alone in a file laid out as the
+// writer writes it: read, the host shape holds the values in that field's
+// numbers and the host's defaults in the others, and writing it gives the
+// file's text again.  So the builder's setters, the writer's getters and its
+// lines agree, row by row.
+TEST(PrimitivesTable, EachFieldReadsBackAndIsWrittenAgain) {
+    const double values[3] = {0.25, 1.5, 2.75}; // none of them a default
+    for (const hpsvrml::Primitive& primitive : hpsvrml::kPrimitives) {
+        const std::unique_ptr<hpsShape> defaults(primitive.create());
+        ASSERT_NE(defaults, nullptr);
+        for (int set = 0; set < primitive.fieldCount; ++set) {
+            const hpsvrml::PrimitiveField& field = primitive.fields[set];
+            const std::string name = std::string(primitive.geometry) + std::string(field.line);
+            SCOPED_TRACE(name);
+            std::ostringstream body;
+            body << "Shape {\n    " << primitive.geometry << " {\n";
+            for (int f = 0; f < primitive.fieldCount; ++f) {
+                const hpsvrml::PrimitiveField& line = primitive.fields[f];
+                body << "        " << line.line;
+                for (int i = 0; i < static_cast<int>(line.kind); ++i)
+                    body << (i ? " " : "") << (f == set ? values[i] : line.numbers[i].get(*defaults));
+                body << "\n";
+            }
+            body << "    }\n}\n";
+            const std::string text = writertest::headerText() + body.str();
+            const std::string path = writertest::scratchPath("table-" + std::to_string(field.code) + "-" +
+                                                             std::to_string(primitive.node) + ".wrl");
+            std::ofstream(path) << text;
+
+            Scene scene = readScene(path);
+            ASSERT_NE(scene, nullptr);
+            EXPECT_EQ(hpsVRMLGetNumErrors(), 0);
+            ASSERT_EQ(scene->getNumChildren(), 1);
+            const hpsShape* shape = primitive.ofClass(scene->getChild(0));
+            ASSERT_NE(shape, nullptr) << "not of the row's host class";
+            for (int f = 0; f < primitive.fieldCount; ++f) {
+                const hpsvrml::PrimitiveField& other = primitive.fields[f];
+                for (int i = 0; i < static_cast<int>(other.kind); ++i)
+                    EXPECT_EQ(other.numbers[i].get(*shape), f == set ? values[i] : other.numbers[i].get(*defaults))
+                        << other.line << "number " << i;
+            }
+            int result = -1;
+            EXPECT_EQ(writertest::writeScene(scene.get(), "table-written.wrl", &result), text);
+            EXPECT_EQ(result, 1);
+        }
+    }
 }
 
 } // namespace

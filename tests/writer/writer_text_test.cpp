@@ -98,6 +98,20 @@ public:
 };
 int Lamp::lampClassTypeId = 0;
 
+// A node of another class whose type id claims to be that of `claimed`: it
+// passes that class's test without being of the class.
+class Impostor : public hpsShape {
+public:
+    explicit Impostor(int& claimed) : claimed_(claimed) {}
+    int getTypeId() const override {
+        hpsAssignUniqueId(claimed_);
+        return claimed_;
+    }
+
+private:
+    int& claimed_;
+};
+
 // The point list and coordIndex of twoTriangles, at the template's levels.
 const char* const kTwoTrianglesCoords = R"(
 Shape {
@@ -477,6 +491,27 @@ Shape {
 Shape {
     geometry Box  {
         size 2 2 2
+    }
+}
+)")},
+    // A node that claims a primitive's class but is not of it is never read
+    // as one: for a box it is the default box, for the others nothing.
+    {"ClaimedPrimitiveClasses",
+     [] {
+         return root({new Impostor(hpsCone::hpsConeClassTypeId),
+                      new Impostor(hpsCylinder::hpsCylinderClassTypeId),
+                      new Impostor(hpsSphere::hpsSphereClassTypeId),
+                      new Impostor(hpsCube::hpsCubeClassTypeId), sphere(0.5)});
+     },
+     text(R"(
+Shape {
+    geometry Box  {
+        size 2 2 2
+    }
+}
+Shape {
+    geometry Sphere  {
+        radius 0.5
     }
 }
 )")},
