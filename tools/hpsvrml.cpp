@@ -142,6 +142,17 @@ int main(int argc, char** argv) {
             return kExitOk;
         } else if (arg == "-q" || arg == "--quiet") {
             o.quiet = true;
+        } else if (arg == "-v" || arg == "--verbose") {
+            o.verbose = true;
+        } else if (arg == "--json") {
+            o.json = true;
+        } else if (arg == "--mesh") {
+            o.mesh = true;
+        } else if (arg == "--strict") {
+            o.strict = true;
+        } else if (OptionMatch m = optionValue(argc, argv, i, "-j", value); m != OptionMatch::No) {
+            if (m == OptionMatch::MissingValue || !parseInt(value, o.jobs) || o.jobs < 1)
+                return usageError("-j needs a number of workers");
         } else if (arg == "--no-progress") {
             o.progress = false;
         } else if (arg == "-x" || arg == "--extended") {
@@ -171,7 +182,8 @@ int main(int argc, char** argv) {
         return usageError("--errors applies to check only");
     if (sizeGiven && std::strcmp(command->name, "render") != 0)
         return usageError("--width and --height apply to render only");
-    if (o.args.size() < command->minArgs || o.args.size() > command->maxArgs)
+    const std::size_t maxArgs = o.json ? static_cast<std::size_t>(-1) : command->maxArgs;
+    if (o.args.size() < command->minArgs || o.args.size() > maxArgs)
         return usageError(std::string("usage: hpsvrml ") + command->name + " " + command->operands);
 
     int status = command->run(o);

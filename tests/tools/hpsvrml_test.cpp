@@ -464,23 +464,25 @@ TEST(Check, UnwritableReportFailsTheRun) {
 
 TEST(Check, ProgressOnATerminalNeverReachesStandardOutput) {
     RunResult r = hpstest::run(kExe, {"check", kExamples + "table.wrl", kExamples + "faceset.wrl",
-                                      kData + "noisy.wrl"},
+                                      kData + "noisy.wrl", kExamples + "def_use.wrl"},
                                /*stderrOnTerminal=*/true);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(contains(r.err, "[1/3] ")) << r.err;
-    EXPECT_TRUE(contains(r.err, "[3/3] ")) << r.err;
+    // Files done of the total, and the rate.
+    EXPECT_TRUE(contains(r.err, "[4/4] ")) << r.err;
+    EXPECT_TRUE(contains(r.err, " files/s")) << r.err;
     // The library's lines are printed whole, after the progress line is cleared.
     EXPECT_TRUE(contains(r.err, "\r\x1b[KWARNING: Ignored 1/3 non-triangle faces in IndexedFaceSet.")) << r.err;
     std::vector<std::string> out = lines(r.out);
-    ASSERT_EQ(out.size(), 4u) << r.out;
-    EXPECT_EQ(out[1], kExamples + "faceset.wrl: ok");
+    ASSERT_EQ(out.size(), 5u) << r.out;
+    EXPECT_EQ(out[1], kExamples + "faceset.wrl: ok, lost 1 face");
     EXPECT_FALSE(contains(r.out, "\x1b")) << r.out;
     EXPECT_FALSE(contains(r.out, "\xe9")) << r.out;
 
-    RunResult off = hpstest::run(kExe, {"check", "--no-progress", kExamples + "table.wrl", kExamples + "def_use.wrl"},
+    RunResult off = hpstest::run(kExe, {"check", "--no-progress", kExamples + "table.wrl", kExamples + "def_use.wrl",
+                                        kExamples + "faceset.wrl", kExamples + "collision.wrl"},
                                  true);
     EXPECT_EQ(off.status, 0);
-    EXPECT_FALSE(contains(off.err, "[1/2]")) << off.err;
+    EXPECT_FALSE(contains(off.err, "/4]")) << off.err;
 }
 
 // ---------------------------------------------------------------------------
