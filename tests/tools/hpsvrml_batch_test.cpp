@@ -208,3 +208,43 @@ TEST(Batch, ConsoleLinesAreSummarisedUnlessVerbose) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Convert, DashWritesTheSceneToStandardOutput) {
+    TempDir tmp;
+    RunResult file = runProgram({"convert", "-q", kExamples + "table.wrl", tmp.file("t.wrl")});
+    RunResult out = runProgram({"convert", "-q", kExamples + "table.wrl", "-"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(file.out, "");
+    EXPECT_EQ(out.out, hpstest::readFile(tmp.file("t.wrl")));
+}
+
+TEST(Convert, SeveralFilesGoIntoADirectoryAndABadOneFailsAlone) {
+    TempDir tmp;
+    namespace fs = std::filesystem;
+    fs::create_directories(tmp.file("in/sub"));
+    fs::create_directories(tmp.file("out"));
+    hpstest::writeFile(tmp.file("in/sub/a.wrz"), hpstest::readFile(kExamples + "table.wrl"));
+    RunResult r = runProgram({"convert", "-q", "-j", "2", kExamples + "primitives.wrl", kData + "syntax_error.wrl",
+                              tmp.file("in"), tmp.file("out")});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), 4u) << r.out;
+    EXPECT_EQ(out[0], kExamples + "primitives.wrl: written to " + tmp.file("out/primitives.wrl"));
+    EXPECT_TRUE(contains(out[1], "syntax error on line 5")) << out[1];
+    EXPECT_EQ(out[2], tmp.file("in/sub/a.wrz") + ": written to " + tmp.file("out/sub/a.wrl"));
+    EXPECT_EQ(out[3], "3 files: 2 written, 1 failed");
+    // What was written reads back.
+    RunResult back = runProgram({"check", tmp.file("out")});
+    EXPECT_EQ(back.status, 0) << back.out;
+    EXPECT_TRUE(contains(back.out, "2 files: 2 ok")) << back.out;
+
+    RunResult notDir = runProgram({"convert", kExamples + "table.wrl", kExamples + "faceset.wrl", tmp.file("nowhere")});
+    EXPECT_EQ(notDir.status, 2);
+    EXPECT_TRUE(contains(notDir.err, "is not a directory")) << notDir.err;
+    EXPECT_TRUE(contains(notDir.err, "Try 'hpsvrml --help'.")) << notDir.err;
+}
+
+} // namespace

@@ -169,6 +169,10 @@ TEST_P(ExitStatus, StatusAndStreams) {
     if (row.outEmpty) {
         EXPECT_EQ(r.out, "");
     }
+    // Bad usage says where help is.
+    if (row.status == 2) {
+        EXPECT_TRUE(contains(r.err, "Try 'hpsvrml --help'.\n")) << r.err;
+    }
     // Messages name the program.
     if (row.status != 0 && !contains(row.name, "Check")) {
         EXPECT_TRUE(contains(r.err, "hpsvrml: ")) << r.err;
@@ -193,6 +197,10 @@ const StatusRow kStatusRows[] = {
     {"WidthNotANumber", {"render", "--width", "wide", "@ex/table.wrl", "@tmp/p.svg"}, 2, "", "--width needs", true},
     {"HeightTooSmall", {"render", "--height=3", "@ex/table.wrl", "@tmp/p.svg"}, 2, "", "--height needs", true},
     {"SizeOnlyForRender", {"show", "--width", "100", "@ex/table.wrl"}, 2, "", "render only", true},
+    {"ErrorsEmptyValue", {"check", "--errors=", "@ex/table.wrl"}, 2, "", "--errors needs a file name", true},
+    {"MeshOnlyForCheck", {"show", "--mesh", "@ex/table.wrl"}, 2, "", "--mesh applies to check only", true},
+    {"JobsNotANumber", {"check", "-j", "0", "@ex/table.wrl"}, 2, "", "-j needs a number of workers", true},
+    {"JsonNotForConvert", {"convert", "--json", "@ex/table.wrl", "@tmp/o.wrl"}, 2, "", "applies to show, check only", true},
     {"ShowGood", {"show", "@ex/primitives.wrl"}, 0, "hpsCone  bottomRadius 0.6 height 1.4", "", false},
     {"ShowGoodQuiet", {"-q", "show", "@ex/table.wrl"}, 0, "summary", "", false},
     {"ShowMissing", {"show", "@tmp/nothing-here.wrl"}, 1, "", "nothing-here.wrl: No such file or directory", true},
