@@ -108,24 +108,37 @@ private:
     std::vector<std::uint8_t> parity_;
 };
 
+std::uint64_t positionHash(const Vec3& p) { return mix(bitsOf(p.x) ^ mix(bitsOf(p.y) ^ mix(bitsOf(p.z)))); }
+
 // Welded vertex ids for the vertices that triangles use (kNone for others).
+// A slot holds a vertex index and, above it, the top bits of its hash, so
+// most probes settle without reading the position; slots are fetched a few
+// vertices ahead, since the table is far larger than the cache.
 std::vector<std::uint32_t> weldVertices(const MeshInput& m, const std::vector<std::uint8_t>& used,
                                         std::int64_t& welded) {
-    std::vector<std::uint32_t> weld(m.positions.size(), kNone);
-    std::vector<std::uint32_t> slots(tableSize(m.positions.size()), kNone); // holds a vertex index
+    constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    constexpr std::size_t kAhead = 16;
+    const std::size_t n = m.positions.size();
+    std::vector<std::uint32_t> weld(n, kNone);
+    std::vector<std::uint64_t> slots(tableSize(n), kEmpty);
     const std::size_t mask = slots.size() - 1;
+    std::vector<std::uint64_t> hashes(n);
+    for (std::size_t v = 0; v < n; ++v) hashes[v] = positionHash(m.positions[v]);
     std::uint32_t next = 0;
-    for (std::size_t v = 0; v < m.positions.size(); ++v) {
+    for (std::size_t v = 0; v < n; ++v) {
+        if (v + kAhead < n) __builtin_prefetch(&slots[hashes[v + kAhead] & mask]);
         if (!used[v]) continue;
         const Vec3& p = m.positions[v];
-        std::size_t at = mix(bitsOf(p.x) ^ mix(bitsOf(p.y) ^ mix(bitsOf(p.z)))) & mask;
-        for (;; at = (at + 1) & mask) {
-            std::uint32_t other = slots[at];
-            if (other == kNone) {
-                slots[at] = static_cast<std::uint32_t>(v);
+        const std::uint64_t tag = hashes[v] & 0xffffffff00000000ULL;
+        for (std::size_t at = hashes[v] & mask;; at = (at + 1) & mask) {
+            const std::uint64_t slot = slots[at];
+            if (slot == kEmpty) {
+                slots[at] = tag | v;
                 weld[v] = next++;
                 break;
             }
+            if ((slot & 0xffffffff00000000ULL) != tag) continue;
+            const auto other = static_cast<std::uint32_t>(slot);
             const Vec3& q = m.positions[other];
             if (q.x == p.x && q.y == p.y && q.z == p.z) {
                 weld[v] = weld[other];
@@ -135,36 +148,6 @@ std::vector<std::uint32_t> weldVertices(const MeshInput& m, const std::vector<st
     }
     welded = next;
     return weld;
-}
-
-Tri sorted(Tri t) {
-    if (t[0] > t[1]) std::swap(t[0], t[1]);
-    if (t[1] > t[2]) std::swap(t[1], t[2]);
-    if (t[0] > t[1]) std::swap(t[0], t[1]);
-    return t;
-}
-
-// Counts triangles over the same three welded vertices as an earlier one.
-std::int64_t countDuplicates(const std::vector<Tri>& welded, const std::vector<std::uint8_t>& inTopology) {
-    std::vector<std::uint32_t> slots(tableSize(welded.size()), kNone); // holds a triangle index
-    const std::size_t mask = slots.size() - 1;
-    std::int64_t duplicates = 0;
-    for (std::size_t t = 0; t < welded.size(); ++t) {
-        if (!inTopology[t]) continue;
-        const Tri key = sorted(welded[t]);
-        std::size_t at = mix((key[0] | (std::uint64_t{key[1]} << 32)) ^ mix(key[2])) & mask;
-        for (;; at = (at + 1) & mask) {
-            if (slots[at] == kNone) {
-                slots[at] = static_cast<std::uint32_t>(t);
-                break;
-            }
-            if (sorted(welded[slots[at]]) == key) {
-                ++duplicates;
-                break;
-            }
-        }
-    }
-    return duplicates;
 }
 
 // One use of an edge, filed under the edge's lower vertex: the higher
@@ -205,6 +188,25 @@ std::vector<EdgeUse> gatherEdges(const std::vector<Tri>& welded, const std::vect
         }
     }
     return uses;
+}
+
+// Duplicate triangles among the uses of one edge: two triangles over the
+// same three vertices share every edge, so each pair is counted once, at
+// the edge of its two lowest vertices, where the third lies above both.
+std::int64_t sameThirdVertices(const EdgeUse* use, std::uint32_t count, std::uint32_t high,
+                               const std::vector<Tri>& welded) {
+    std::int64_t duplicates = 0;
+    std::uint32_t thirds[8];
+    std::uint32_t kept = 0;
+    for (std::uint32_t u = 0; u < count; ++u) {
+        const std::uint32_t third = welded[use[u].triEdge / 4][(use[u].triEdge % 4 + 2) % 3];
+        if (third < high) continue;
+        bool seen = false;
+        for (std::uint32_t k = 0; k < kept && !seen; ++k) seen = thirds[k] == third;
+        if (seen) ++duplicates;
+        else if (kept < 8) thirds[kept++] = third;
+    }
+    return duplicates;
 }
 
 struct Geometry {
@@ -293,7 +295,6 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
         inTopology[t] = !collapsed;
     }
     s.area = doubleArea / 2;
-    s.duplicate = countDuplicates(welded, inTopology);
 
     std::vector<std::uint32_t> start;
     const std::vector<EdgeUse> uses = gatherEdges(welded, inTopology, vertexCount, start);
@@ -319,6 +320,7 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
                     if (!onBoundary[end]) onBoundary[end] = 1, ++boundaryVertices;
                 boundary.unite(v, other);
             } else if (count == 2) {
+                s.duplicate += sameThirdVertices(uses.data() + i, 2, other, welded);
                 const std::uint32_t t1 = uses[i].triEdge / 4, t2 = uses[i + 1].triEdge / 4;
                 const bool forward1 = welded[t1][uses[i].triEdge % 4] == v;
                 const bool forward2 = welded[t2][uses[i + 1].triEdge % 4] == v;
@@ -327,6 +329,7 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
                 corners.unite(cornerAt(t1, v), cornerAt(t2, v));
                 corners.unite(cornerAt(t1, other), cornerAt(t2, other));
             } else {
+                s.duplicate += sameThirdVertices(uses.data() + i, count, other, welded);
                 ++s.nonManifoldEdges;
                 s.orientable = false; // no winding is consistent across three faces
                 onNonManifoldEdge[v] = onNonManifoldEdge[other] = 1;
