@@ -581,7 +581,11 @@ TEST(Render, SizeOptionsAndAnEmptyScene) {
     EXPECT_EQ(p.width, 320);
     EXPECT_EQ(p.height, 200);
     EXPECT_EQ(p.polygons, 0);
-    EXPECT_EQ(p.caption, kData + "header_only.wrl: 1 node, 0 triangles");
+    // The caption fits the narrow picture: the path is cut at its front.
+    const std::string tail = "only.wrl: 1 node, 0 triangles";
+    EXPECT_EQ(p.caption.rfind("...", 0), 0u) << p.caption;
+    EXPECT_EQ(p.caption.substr(p.caption.size() - tail.size()), tail) << p.caption;
+    EXPECT_LE(p.caption.size() * 14 * 0.6, 320 - 2 * 16) << p.caption;
 }
 
 TEST(Render, FileNamesAreEscapedInTheCaption) {
