@@ -4,37 +4,23 @@
 // figures follow from how they are written.
 #include <gtest/gtest.h>
 
-#include "Subprocess.h"
+#include "ProgramTest.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <sstream>
 
-#ifndef HPSVRML_EXE
-#error "HPSVRML_EXE must name the program under test"
-#endif
-
 namespace {
 
+using hpstest::contains;
+using hpstest::kData;
+using hpstest::kExamples;
+using hpstest::lines;
+using hpstest::runProgram;
 using hpstest::RunResult;
 using hpstest::TempDir;
 using nlohmann::json;
-
-const std::string kExe = HPSVRML_EXE;
-const std::string kExamples = std::string(HPS_SOURCE_DIR) + "/examples/";
-const std::string kData = std::string(HPS_TEST_DATA_DIR) + "/tools/data/";
-
-RunResult runProgram(const std::vector<std::string>& args) { return hpstest::run(kExe, args); }
-
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
-
-std::vector<std::string> lines(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
 
 // The table row of the mesh `name`, split into its cells.
 std::vector<std::string> rowOf(const std::string& out, const std::string& name) {

@@ -11,7 +11,7 @@
 
 #include <hpsVRML.h>
 
-#include "Subprocess.h"
+#include "ProgramTest.h"
 #include "XmlCheck.h"
 
 #include <algorithm>
@@ -23,37 +23,24 @@
 
 #include <zlib.h>
 
-#ifndef HPSVRML_EXE
-#error "HPSVRML_EXE must name the program under test"
-#endif
-
 namespace {
 
+using hpstest::contains;
+using hpstest::kData;
+using hpstest::kExamples;
+using hpstest::kExe;
+using hpstest::lines;
+using hpstest::runProgram;
 using hpstest::RunResult;
 using hpstest::TempDir;
 
-const std::string kExe = HPSVRML_EXE;
-const std::string kExamples = std::string(HPS_SOURCE_DIR) + "/examples/";
-const std::string kData = std::string(HPS_TEST_DATA_DIR) + "/tools/data/";
-
 const std::vector<std::string> kExampleFiles = {"table.wrl",     "primitives.wrl", "faceset.wrl",
                                                 "def_use.wrl",   "collision.wrl",  "skipped.wrl"};
-
-RunResult runProgram(const std::vector<std::string>& args) { return hpstest::run(kExe, args); }
-
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 std::size_t countOf(const std::string& s, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + part.size())) ++n;
     return n;
-}
-
-std::vector<std::string> lines(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
 }
 
 // show's output without its one line that differs between runs.
