@@ -18,6 +18,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -159,58 +160,76 @@ void addGlobalOptions(CLI::App& app, Options& o) {
     addReadFlags(app, o);
 }
 
-CLI::App* addCommand(CLI::App& app, const Command& c, Options& o, Typed& typed) {
+// An option that only some commands take.  It is parsed wherever it
+// stands, before the command or after it, as it always was, and refused
+// afterwards when the command is not one of them.
+struct ScopedOption {
+    CLI::Option* option;
+    std::vector<std::string> commands;
+};
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& w : words) out += (out.empty() ? "" : ", ") + w;
+    return out;
+}
+
+CLI::Option* scoped(std::vector<ScopedOption>& list, CLI::Option* option, std::vector<std::string> commands) {
+    option->group("Options of " + joined(commands));
+    list.push_back({option, std::move(commands)});
+    return option;
+}
+
+std::vector<ScopedOption> addCommandOptions(CLI::App& app, Options& o, Typed& typed) {
+    std::vector<ScopedOption> list;
+    scoped(list, app.add_flag("--json", o.json, "one JSON document (its form: README.md)"), {"show", "check"});
+    scoped(list, app.add_option("-j", typed.jobs, "files read at once (default: one per core)"),
+           {"show", "check", "convert"})
+        ->option_text("N");
+    scoped(list, app.add_flag_callback("--no-progress", [&o] { o.progress = false; }, "no progress line on a terminal"),
+           {"show", "check", "convert"});
+    scoped(list, app.add_flag("--mesh", o.mesh, "a table of each mesh's soundness"), {"check"});
+    scoped(list, app.add_flag("--strict", o.strict, "exit 1 unless every mesh is closed, oriented, clean"), {"check"});
+    scoped(list, app.add_option("--errors", o.errorsReport, "the error report of the last read"), {"check"})
+        ->option_text("REPORT");
+    scoped(list, app.add_option("--width", typed.width, "picture width in pixels (default 800)"), {"render"})
+        ->option_text("N");
+    scoped(list, app.add_option("--height", typed.height, "picture height in pixels (default 600)"), {"render"})
+        ->option_text("N");
+    return list;
+}
+
+void addCommand(CLI::App& app, const Command& c, Options& o) {
     CLI::App* sub = app.add_subcommand(c.name, c.description);
     sub->fallthrough();
     sub->allow_extras();
     sub->add_option("operands", o.args, "what the command reads and writes")->type_name(c.operands);
-    const std::string name = c.name;
-    if (name == "show" || name == "check")
-        sub->add_flag("--json", o.json, "one JSON document (its form: README.md)");
-    if (name != "render")
-        sub->add_option("-j", typed.jobs, "files read at once (default: one per core)")->option_text("N");
-    if (name == "check") {
-        sub->add_flag("--mesh", o.mesh, "a table of each mesh's soundness");
-        sub->add_flag("--strict", o.strict, "exit 1 unless every mesh is closed, oriented, clean");
-        sub->add_option("--errors", o.errorsReport, "the error report of the last read")
-            ->option_text("REPORT");
-        sub->add_flag_callback("--no-progress", [&o] { o.progress = false; }, "no progress line on a terminal");
-    }
-    if (name == "render") {
-        sub->add_option("--width", typed.width, "picture width in pixels (default 800)")->option_text("N");
-        sub->add_option("--height", typed.height, "picture height in pixels (default 600)")->option_text("N");
-    }
-    return sub;
 }
 
-// The commands that know `option`, for "--errors applies to check only".
-std::string commandsWith(const CLI::App& app, const std::string& option) {
-    std::string names;
-    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
-        if (sub->get_option_no_throw(option))
-            names += (names.empty() ? "" : ", ") + sub->get_name();
-    return names;
+// An option given to a command that does not take it.
+int misplacedOption(const std::vector<ScopedOption>& list, const std::string& command) {
+    for (const ScopedOption& s : list) {
+        if (!s.option->count()) continue;
+        if (std::find(s.commands.begin(), s.commands.end(), command) == s.commands.end())
+            return usageError(s.option->get_name() + " applies to " + joined(s.commands) + " only");
+    }
+    return 0;
 }
 
 // The first word left over that is no operand: an unknown command or option.
-int leftOverError(const CLI::App& app, const std::string& word) {
-    const std::string key = word.substr(0, word.find('='));
-    if (word.size() > 1 && word[0] == '-') {
-        const std::string known = commandsWith(app, key);
-        if (!known.empty()) return usageError(key + " applies to " + known + " only");
-        return usageError("unknown option '" + hpscli::printable(word.c_str()) + "'");
-    }
+int leftOverError(const std::string& word) {
+    if (word.size() > 1 && word[0] == '-') return usageError("unknown option '" + hpscli::printable(word.c_str()) + "'");
     return usageError("unknown command '" + hpscli::printable(word.c_str()) + "'");
 }
 
 // What CLI11 left of a command's words: after "--" they are operands,
 // before it the first is an unknown option.
-int takeLeftOvers(const CLI::App& app, const std::vector<std::string>& words, Options& o) {
+int takeLeftOvers(const std::vector<std::string>& words, Options& o) {
     bool operands = false;
     for (const std::string& word : words) {
         if (operands) o.args.push_back(word);
         else if (word == "--") operands = true;
-        else return leftOverError(app, word);
+        else return leftOverError(word);
     }
     return 0;
 }
@@ -261,7 +280,8 @@ int main(int argc, char** argv) {
     app.allow_extras();
     app.require_subcommand(0, 1);
     addGlobalOptions(app, o);
-    for (const Command& c : kCommands) addCommand(app, c, o, typed);
+    const std::vector<ScopedOption> commandOptions = addCommandOptions(app, o, typed);
+    for (const Command& c : kCommands) addCommand(app, c, o);
 
     // "--errors=" says nothing; CLI11 would take the next word as its value.
     for (int i = 1; i < argc; ++i)
@@ -282,12 +302,13 @@ int main(int argc, char** argv) {
         std::fputs(app.help().c_str(), stdout);
         return kExitOk;
     }
-    if (!app.remaining().empty()) return leftOverError(app, app.remaining().front());
+    if (!app.remaining().empty()) return leftOverError(app.remaining().front());
     if (chosen.empty()) return usageError("no command given");
-    if (int status = takeLeftOvers(app, chosen.front()->remaining(), o)) return status;
+    if (int status = takeLeftOvers(chosen.front()->remaining(), o)) return status;
     const Command& command = *findCommand(chosen.front()->get_name());
+    if (int status = misplacedOption(commandOptions, command.name)) return status;
     if (int status = takeValues(typed, o)) return status;
-    if (const CLI::Option* errors = chosen.front()->get_option_no_throw("--errors");
+    if (const CLI::Option* errors = app.get_option_no_throw("--errors");
         errors && errors->count() && o.errorsReport.empty())
         return usageError("--errors needs a file name");
     if (int status = checkOperands(command, o)) return status;

@@ -184,6 +184,7 @@ const StatusRow kStatusRows[] = {
     {"WidthNotANumber", {"render", "--width", "wide", "@ex/table.wrl", "@tmp/p.svg"}, 2, "", "--width needs", true},
     {"HeightTooSmall", {"render", "--height=3", "@ex/table.wrl", "@tmp/p.svg"}, 2, "", "--height needs", true},
     {"SizeOnlyForRender", {"show", "--width", "100", "@ex/table.wrl"}, 2, "", "render only", true},
+    {"OptionBeforeCommand", {"--errors", "@tmp/r.txt", "check", "@ex/table.wrl"}, 0, "table.wrl: ok\n", "", false},
     {"ErrorsEmptyValue", {"check", "--errors=", "@ex/table.wrl"}, 2, "", "--errors needs a file name", true},
     {"MeshOnlyForCheck", {"show", "--mesh", "@ex/table.wrl"}, 2, "", "--mesh applies to check only", true},
     {"JobsNotANumber", {"check", "-j", "0", "@ex/table.wrl"}, 2, "", "-j needs a number of workers", true},
