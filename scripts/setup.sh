@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ clang flex bison libgtest-dev libgmock-dev
-          libbenchmark-dev zlib1g-dev pkg-config binutils gzip)
+          libbenchmark-dev zlib1g-dev pkg-config binutils gzip
+          libcli11-dev nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

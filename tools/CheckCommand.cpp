@@ -1,8 +1,17 @@
-// hpsvrml check FILE...: reads each file and prints one line per file, then
-// a total.  With several files and standard error on a terminal, a progress
-// line shows which file is being read; the library's own lines are then held
-// back during each read and printed after the progress line is cleared.
+// hpsvrml check FILE...: reads each file in a worker process and prints one
+// line per file, in the order given, then a total.  --mesh adds a table of
+// the meshes' soundness under each file's line, --strict fails the run when
+// a mesh is not closed, oriented and clean, and --json prints one document
+// instead (as show --json does).
+//
+// Each worker formats what its file gives (the line, the table, the JSON
+// object) and the library's console lines, summarised; the parent prints
+// them in order and adds up the total.
+#include "BatchRunner.h"
 #include "Commands.h"
+#include "InputFiles.h"
+#include "JsonReport.h"
+#include "MeshTable.h"
 #include "TextFormat.h"
 
 #include <cstdio>
@@ -11,76 +20,130 @@
 
 namespace hpscli {
 
+using json = nlohmann::ordered_json;
+
 namespace {
 
-class Progress {
-public:
-    Progress(bool on, std::size_t total) : on_(on), total_(total) {}
+// A batch run shows progress only when it takes long enough to watch.
+constexpr std::size_t kProgressFrom = 4;
 
-    void show(std::size_t index, const std::string& path) {
-        if (!on_) return;
-        std::string line = "\r\033[K[" + std::to_string(index + 1) + "/" + std::to_string(total_) + "] ";
-        line += printable(path.c_str(), 60);
-        std::fputs(line.c_str(), stderr);
-        std::fflush(stderr);
+std::string lostText(const Lost& lost) {
+    std::string text;
+    auto add = [&text](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    if (lost.faces) add(plural(lost.faces, "face"));
+    if (lost.normalFaces) add(plural(lost.normalFaces, "normal face"));
+    if (lost.unknownNodes) add(plural(lost.unknownNodes, "unknown node"));
+    if (!lost.missingNames.empty()) {
+        std::string names;
+        for (const std::string& n : lost.missingNames) names += (names.empty() ? "" : ", ") + printable(n.c_str(), 60);
+        add("USE " + names + " not found");
     }
+    return text;
+}
 
-    void clear() {
-        if (!on_) return;
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
+std::string checkLine(const FileReport& f) {
+    std::string line = printable(f.path.c_str(), 4096) + ": ";
+    if (!f.ok) return line + f.failure + "\n";
+    line += "ok";
+    if (!f.records.empty()) line += ", " + plural(static_cast<std::int64_t>(f.records.size()), "record");
+    if (f.lost.any()) line += ", lost " + lostText(f.lost);
+    return line + "\n";
+}
+
+// The library's console lines of one file for standard error: all of them
+// with -v, else each distinct line once, with how often it came.
+std::string consoleText(const FileReport& f, const Options& o) {
+    if (o.quiet) return "";
+    if (o.verbose) return f.console;
+    std::string text;
+    for (const ConsoleLine& l : f.distinct) {
+        text += l.text;
+        if (l.count > 1) text += "  [" + std::to_string(l.count) + " times]";
+        text += '\n';
     }
+    return text;
+}
 
-private:
-    bool on_;
-    std::size_t total_;
+// What a worker sends: the JSON of its file and its standard-output text,
+// then a NUL and its standard-error text as bytes (console lines need not
+// be UTF-8).
+std::string workerPayload(const json& file, const std::string& out, bool reportFailed, const std::string& err) {
+    json message = {{"file", file}, {"out", out}, {"reportFailed", reportFailed}};
+    return jsonText(message, -1) + '\0' + err;
+}
+
+struct Totals {
+    json files = json::array();
+    bool reportFailed = false;
+    bool unsound = false;
 };
 
-std::string plural(std::size_t n, const char* word) {
-    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+void takeResult(const std::string& path, const WorkerResult& r, Totals& t, const Options& o) {
+    if (!r.finished) {
+        json file = {{"path", path}, {"ok", false}, {"failure", r.failure}, {"records", json::array()}};
+        if (!o.json) emit(printable(path.c_str(), 4096) + ": " + r.failure + "\n");
+        t.files.push_back(std::move(file));
+        return;
+    }
+    const std::size_t nul = r.payload.find('\0');
+    json message = json::parse(r.payload.substr(0, nul));
+    if (nul != std::string::npos && nul + 1 < r.payload.size())
+        std::fwrite(r.payload.data() + nul + 1, 1, r.payload.size() - nul - 1, stderr);
+    if (!o.json) emit(message["out"].get<std::string>());
+    std::fflush(stdout);
+    t.reportFailed |= message["reportFailed"].get<bool>();
+    const json& file = message["file"];
+    if (file.contains("verdict") && !file["verdict"]["sound"].get<bool>()) t.unsound = true;
+    t.files.push_back(file);
+}
+
+std::string totalLine(const json& total, bool meshes) {
+    std::string line = plural(total["files"].get<std::int64_t>(), "file") + ": " +
+                       std::to_string(total["ok"].get<std::int64_t>()) + " ok, " +
+                       std::to_string(total["failed"].get<std::int64_t>()) + " failed, " +
+                       plural(total["records"].get<std::int64_t>(), "record");
+    if (meshes)
+        line += "; " + plural(total["meshes"].get<std::int64_t>(), "mesh") + ": " +
+                std::to_string(total["closed"].get<std::int64_t>()) + " closed, " +
+                std::to_string(total["oriented"].get<std::int64_t>()) + " oriented, " +
+                std::to_string(total["clean"].get<std::int64_t>()) + " clean";
+    return line + "\n";
 }
 
 } // namespace
 
-int runCheck(const Options& o) {
-    const std::vector<std::string>& files = o.args;
-    const bool progressOn = o.progress && files.size() > 1 && isatty(STDERR_FILENO);
-    Progress progress(progressOn, files.size());
-    const LibraryLines lines = o.quiet ? LibraryLines::Drop
-                                       : (progressOn ? LibraryLines::Capture : LibraryLines::ToStderr);
-
-    std::size_t ok = 0, failed = 0, records = 0;
-    bool reportFailed = false;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string& path = files[i];
-        progress.show(i, path);
-        ReadResult r = readScene(path, lines, o.readOptions);
-        progress.clear();
-        if (!r.libraryLines.empty()) std::fwrite(r.libraryLines.data(), 1, r.libraryLines.size(), stderr);
-
-        const std::size_t n = static_cast<std::size_t>(hpsVRMLGetNumErrors());
-        records += n;
-        std::string line = printable(path.c_str(), 4096) + ": ";
-        if (r.scene) {
-            ++ok;
-            line += n ? "ok, " + plural(n, "record") : "ok";
-        } else {
-            ++failed;
-            line += failureReason(path);
+int runReports(const Options& o, const std::string& command) {
+    const std::vector<InputFile> files = expandOperands(o.args);
+    const bool judge = command == "check" && (o.mesh || o.strict || o.json);
+    const bool tree = command == "show";
+    auto work = [&](std::size_t i) {
+        const bool last = i + 1 == files.size();
+        FileReport f = readFileReport(files[i].path, o.readOptions, judge || tree, last ? o.errorsReport : "");
+        const json file = fileJson(f, tree ? f.scene.get() : nullptr);
+        std::string out;
+        if (!o.json) {
+            out = checkLine(f);
+            if (o.mesh && f.ok) out += meshTable(f.soundness);
         }
-        line += '\n';
-        emit(line);
-        std::fflush(stdout);
+        return workerPayload(file, out, f.reportFailed, consoleText(f, o));
+    };
+    Totals t;
+    BatchProgress progress{o.progress && files.size() >= kProgressFrom && isatty(STDERR_FILENO)};
+    runBatch(files.size(), o.jobs > 0 ? o.jobs : coreCount(), work,
+             [&](std::size_t i, const WorkerResult& r) { takeResult(files[i].path, r, t, o); }, progress);
 
-        if (i + 1 == files.size() && !o.errorsReport.empty() &&
-            !hpsVRMLWriteErrorsToFile(o.errorsReport.c_str())) {
-            complain(printable(o.errorsReport.c_str(), 4096) + ": the error report could not be written");
-            reportFailed = true;
-        }
+    if (t.reportFailed)
+        complain(printable(o.errorsReport.c_str(), 4096) + ": the error report could not be written");
+    const json total = totalJson(t.files);
+    if (o.json) {
+        if (!emit(jsonText(runJson(command, t.files)) + "\n")) return kExitFailed;
+    } else {
+        emit(totalLine(total, o.mesh || o.strict));
     }
-    emit(plural(files.size(), "file") + ": " + std::to_string(ok) + " ok, " + std::to_string(failed) +
-         " failed, " + plural(records, "record") + "\n");
-    return failed || reportFailed ? kExitFailed : kExitOk;
+    const bool failed = total["failed"].get<std::int64_t>() > 0;
+    return failed || t.reportFailed || (o.strict && t.unsound) ? kExitFailed : kExitOk;
 }
+
+int runCheck(const Options& o) { return runReports(o, "check"); }
 
 } // namespace hpscli

@@ -1,4 +1,4 @@
-// What the subcommands share, and the convert subcommand.
+// What the subcommands share.
 #include "Commands.h"
 
 #include "TextFormat.h"
@@ -30,29 +30,6 @@ void complainRecords(const std::string& path, const std::vector<Record>& records
 
 bool emit(const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-}
-
-int runConvert(const Options& o) {
-    const std::string& in = o.args[0];
-    const std::string& out = o.args[1];
-    ReadResult r = readScene(in, libraryLines(o), o.readOptions);
-    if (!r.scene) {
-        complain(printable(in.c_str(), 4096) + ": " + failureReason(in));
-        return kExitFailed;
-    }
-    // The read's problems are worth knowing but are not the result.
-    complainRecords(in, takeRecords());
-
-    int written;
-    {
-        LibraryConsole console(libraryLines(o));
-        written = hpsWriteBogusVRMLFile(out.c_str(), r.scene.get());
-    }
-    if (!written) {
-        complain(printable(out.c_str(), 4096) + ": could not be written");
-        return kExitFailed;
-    }
-    return kExitOk;
 }
 
 } // namespace hpscli

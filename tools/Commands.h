@@ -19,6 +19,11 @@ struct Options {
     std::string errorsReport;   // check: where to write the last read's error report
     int width = 800, height = 600; // render: picture size in pixels
     unsigned readOptions = 0;   // hpsVRMLReadOption bits (ReadFlags.h)
+    bool verbose = false;       // every console line of the library, not a summary
+    bool json = false;          // show, check: one JSON document
+    bool mesh = false;          // check: a table of the meshes' soundness
+    bool strict = false;        // check: fail when a mesh is not closed, oriented and clean
+    int jobs = 0;               // worker processes for a batch; 0: one per core
     std::vector<std::string> args; // operands after the subcommand
 };
 
@@ -28,6 +33,10 @@ int runShow(const Options& o);
 int runConvert(const Options& o);
 int runCheck(const Options& o);
 int runRender(const Options& o);
+
+// Reads the operands (directories searched) in worker processes and prints
+// check's lines or, with --json, one document; `command` is "check" or "show".
+int runReports(const Options& o, const std::string& command);
 
 // "hpsvrml: " + text + "\n" on standard error.
 void complain(const std::string& text);

@@ -226,6 +226,26 @@ void drawScene(const hpsSeparator* root, Picture& picture) {
     });
 }
 
+// The caption's font is 14 pixels; a glyph of a sans-serif font is about
+// 0.6 of that wide on average, and the caption has the margin on each side.
+constexpr double kCaptionGlyph = 14 * 0.6, kCaptionMargin = 16;
+
+// The path as much as fits beside `tail` characters on a picture `width`
+// pixels wide: its end, the file's name, is kept, and "..." marks the cut.
+std::string fittedPath(const std::string& path, std::size_t tail, int width) {
+    const auto room = static_cast<std::size_t>(std::max(0.0, (width - 2 * kCaptionMargin) / kCaptionGlyph));
+    std::size_t chars = 0;
+    for (unsigned char c : path) chars += (c & 0xC0) != 0x80;
+    if (chars + tail <= room) return path;
+    const std::size_t keep = room > tail + 3 ? room - tail - 3 : 1;
+    std::size_t at = path.size(), kept = 0;
+    while (at > 0 && kept < keep) {
+        --at;
+        kept += (static_cast<unsigned char>(path[at]) & 0xC0) != 0x80;
+    }
+    return "..." + path.substr(at);
+}
+
 } // namespace
 
 int runRender(const Options& o) {
@@ -244,8 +264,8 @@ int runRender(const Options& o) {
         complain(printable(path.c_str(), 4096) + ": " + std::to_string(picture.undrawable()) +
                  " faces with coordinates out of range were not drawn");
     SceneSummary s = summarize(r.scene.get());
-    std::string caption = xmlText(path) + ": " + std::to_string(s.nodes) + (s.nodes == 1 ? " node, " : " nodes, ") +
-                          std::to_string(s.triangles) + (s.triangles == 1 ? " triangle" : " triangles");
+    const std::string counts = ": " + plural(s.nodes, "node") + ", " + plural(s.triangles, "triangle");
+    const std::string caption = xmlText(fittedPath(path, counts.size(), o.width)) + counts;
 
     std::FILE* f = std::fopen(outPath.c_str(), "wb");
     if (!f) {

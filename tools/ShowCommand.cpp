@@ -128,6 +128,7 @@ std::string summaryText(const SceneSummary& s, double seconds, std::size_t recor
 } // namespace
 
 int runShow(const Options& o) {
+    if (o.json) return runReports(o, "show");
     const std::string& path = o.args[0];
     ReadResult r = readScene(path, libraryLines(o), o.readOptions);
     if (!r.scene) {

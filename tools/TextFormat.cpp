@@ -15,6 +15,12 @@ void appendNumber(std::string& out, double v, int digits) {
     out.append(buf, r.ec == std::errc() ? r.ptr : buf);
 }
 
+std::string plural(long long n, const char* word) {
+    const std::string w = word;
+    const bool sibilant = !w.empty() && (w.back() == 'h' || w.back() == 's');
+    return std::to_string(n) + " " + w + (n == 1 ? "" : (sibilant ? "es" : "s"));
+}
+
 std::string number(double v, int digits) {
     std::string s;
     appendNumber(s, v, digits);

@@ -22,6 +22,9 @@ void appendFixed(std::string& out, double v, int decimals);
 // Appends "x y z".
 void appendTriple(std::string& out, double x, double y, double z);
 
+// "1 file", "2 files", "3 meshes".
+std::string plural(long long n, const char* word);
+
 // Reads a whole decimal int (no sign other than '-', no trailing text).
 bool parseInt(const std::string& text, int& out);
 

@@ -11,7 +11,7 @@
 
 #include <hpsVRML.h>
 
-#include "Subprocess.h"
+#include "ProgramTest.h"
 #include "XmlCheck.h"
 
 #include <algorithm>
@@ -23,37 +23,24 @@
 
 #include <zlib.h>
 
-#ifndef HPSVRML_EXE
-#error "HPSVRML_EXE must name the program under test"
-#endif
-
 namespace {
 
+using hpstest::contains;
+using hpstest::kData;
+using hpstest::kExamples;
+using hpstest::kExe;
+using hpstest::lines;
+using hpstest::runProgram;
 using hpstest::RunResult;
 using hpstest::TempDir;
 
-const std::string kExe = HPSVRML_EXE;
-const std::string kExamples = std::string(HPS_SOURCE_DIR) + "/examples/";
-const std::string kData = std::string(HPS_TEST_DATA_DIR) + "/tools/data/";
-
 const std::vector<std::string> kExampleFiles = {"table.wrl",     "primitives.wrl", "faceset.wrl",
                                                 "def_use.wrl",   "collision.wrl",  "skipped.wrl"};
-
-RunResult runProgram(const std::vector<std::string>& args) { return hpstest::run(kExe, args); }
-
-bool contains(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 std::size_t countOf(const std::string& s, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = s.find(part); at != std::string::npos; at = s.find(part, at + part.size())) ++n;
     return n;
-}
-
-std::vector<std::string> lines(const std::string& s) {
-    std::vector<std::string> out;
-    std::istringstream in(s);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
 }
 
 // show's output without its one line that differs between runs.
@@ -169,6 +156,10 @@ TEST_P(ExitStatus, StatusAndStreams) {
     if (row.outEmpty) {
         EXPECT_EQ(r.out, "");
     }
+    // Bad usage says where help is.
+    if (row.status == 2) {
+        EXPECT_TRUE(contains(r.err, "Try 'hpsvrml --help'.\n")) << r.err;
+    }
     // Messages name the program.
     if (row.status != 0 && !contains(row.name, "Check")) {
         EXPECT_TRUE(contains(r.err, "hpsvrml: ")) << r.err;
@@ -193,6 +184,11 @@ const StatusRow kStatusRows[] = {
     {"WidthNotANumber", {"render", "--width", "wide", "@ex/table.wrl", "@tmp/p.svg"}, 2, "", "--width needs", true},
     {"HeightTooSmall", {"render", "--height=3", "@ex/table.wrl", "@tmp/p.svg"}, 2, "", "--height needs", true},
     {"SizeOnlyForRender", {"show", "--width", "100", "@ex/table.wrl"}, 2, "", "render only", true},
+    {"OptionBeforeCommand", {"--errors", "@tmp/r.txt", "check", "@ex/table.wrl"}, 0, "table.wrl: ok\n", "", false},
+    {"ErrorsEmptyValue", {"check", "--errors=", "@ex/table.wrl"}, 2, "", "--errors needs a file name", true},
+    {"MeshOnlyForCheck", {"show", "--mesh", "@ex/table.wrl"}, 2, "", "--mesh applies to check only", true},
+    {"JobsNotANumber", {"check", "-j", "0", "@ex/table.wrl"}, 2, "", "-j needs a number of workers", true},
+    {"JsonNotForConvert", {"convert", "--json", "@ex/table.wrl", "@tmp/o.wrl"}, 2, "", "applies to show, check only", true},
     {"ShowGood", {"show", "@ex/primitives.wrl"}, 0, "hpsCone  bottomRadius 0.6 height 1.4", "", false},
     {"ShowGoodQuiet", {"-q", "show", "@ex/table.wrl"}, 0, "summary", "", false},
     {"ShowMissing", {"show", "@tmp/nothing-here.wrl"}, 1, "", "nothing-here.wrl: No such file or directory", true},
@@ -464,23 +460,25 @@ TEST(Check, UnwritableReportFailsTheRun) {
 
 TEST(Check, ProgressOnATerminalNeverReachesStandardOutput) {
     RunResult r = hpstest::run(kExe, {"check", kExamples + "table.wrl", kExamples + "faceset.wrl",
-                                      kData + "noisy.wrl"},
+                                      kData + "noisy.wrl", kExamples + "def_use.wrl"},
                                /*stderrOnTerminal=*/true);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(contains(r.err, "[1/3] ")) << r.err;
-    EXPECT_TRUE(contains(r.err, "[3/3] ")) << r.err;
+    // Files done of the total, and the rate.
+    EXPECT_TRUE(contains(r.err, "[4/4] ")) << r.err;
+    EXPECT_TRUE(contains(r.err, " files/s")) << r.err;
     // The library's lines are printed whole, after the progress line is cleared.
     EXPECT_TRUE(contains(r.err, "\r\x1b[KWARNING: Ignored 1/3 non-triangle faces in IndexedFaceSet.")) << r.err;
     std::vector<std::string> out = lines(r.out);
-    ASSERT_EQ(out.size(), 4u) << r.out;
-    EXPECT_EQ(out[1], kExamples + "faceset.wrl: ok");
+    ASSERT_EQ(out.size(), 5u) << r.out;
+    EXPECT_EQ(out[1], kExamples + "faceset.wrl: ok, lost 1 face");
     EXPECT_FALSE(contains(r.out, "\x1b")) << r.out;
     EXPECT_FALSE(contains(r.out, "\xe9")) << r.out;
 
-    RunResult off = hpstest::run(kExe, {"check", "--no-progress", kExamples + "table.wrl", kExamples + "def_use.wrl"},
+    RunResult off = hpstest::run(kExe, {"check", "--no-progress", kExamples + "table.wrl", kExamples + "def_use.wrl",
+                                        kExamples + "faceset.wrl", kExamples + "collision.wrl"},
                                  true);
     EXPECT_EQ(off.status, 0);
-    EXPECT_FALSE(contains(off.err, "[1/2]")) << off.err;
+    EXPECT_FALSE(contains(off.err, "/4]")) << off.err;
 }
 
 // ---------------------------------------------------------------------------
@@ -571,7 +569,11 @@ TEST(Render, SizeOptionsAndAnEmptyScene) {
     EXPECT_EQ(p.width, 320);
     EXPECT_EQ(p.height, 200);
     EXPECT_EQ(p.polygons, 0);
-    EXPECT_EQ(p.caption, kData + "header_only.wrl: 1 node, 0 triangles");
+    // The caption fits the narrow picture: the path is cut at its front.
+    const std::string tail = "only.wrl: 1 node, 0 triangles";
+    EXPECT_EQ(p.caption.rfind("...", 0), 0u) << p.caption;
+    EXPECT_EQ(p.caption.substr(p.caption.size() - tail.size()), tail) << p.caption;
+    EXPECT_LE(p.caption.size() * 14 * 0.6, 320 - 2 * 16) << p.caption;
 }
 
 TEST(Render, FileNamesAreEscapedInTheCaption) {

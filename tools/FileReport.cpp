@@ -1,0 +1,93 @@
+// Reading one file into a FileReport (see FileReport.h).
+#include "FileReport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <unordered_map>
+
+namespace hpscli {
+
+namespace {
+
+// The number before the '/' in "Ignored 3/10 non-triangle faces".
+std::int64_t ignoredCount(const std::string& line, std::size_t at) {
+    std::int64_t n = 0;
+    const char* first = line.data() + at;
+    std::from_chars(first, line.data() + line.size(), n);
+    return n;
+}
+
+void addLost(Lost& lost, const ConsoleLine& l) {
+    const std::string& t = l.text;
+    static const std::string ignored = "Ignored ", missing = "did not find node name = ";
+    if (std::size_t at = t.find(ignored); at != std::string::npos) {
+        std::int64_t n = ignoredCount(t, at + ignored.size()) * l.count;
+        (t.find("normal faces") != std::string::npos ? lost.normalFaces : lost.faces) += n;
+    } else if (std::size_t at2 = t.find(missing); at2 != std::string::npos) {
+        std::string name = t.substr(at2 + missing.size());
+        if (std::find(lost.missingNames.begin(), lost.missingNames.end(), name) == lost.missingNames.end())
+            lost.missingNames.push_back(name);
+    }
+}
+
+} // namespace
+
+bool writeErrorReport(const std::string& path, const std::vector<Record>& records) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (!out) return false;
+    std::string text = "HAPTOS VRML2 Parser Errors:\n";
+    for (const Record& r : records) {
+        if (r.kind == hps_VET_None) continue;
+        text += hpsVRMLGetErrorTypeName(r.kind);
+        text += ':' + r.message + " on line " + std::to_string(r.line) + '\n';
+    }
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
+}
+
+std::vector<ConsoleLine> distinctLines(const std::string& console) {
+    std::vector<ConsoleLine> lines;
+    std::unordered_map<std::string, std::size_t> seen;
+    std::size_t from = 0;
+    while (from < console.size()) {
+        std::size_t end = console.find('\n', from);
+        if (end == std::string::npos) end = console.size();
+        std::string text = console.substr(from, end - from);
+        from = end + 1;
+        auto [it, fresh] = seen.emplace(text, lines.size());
+        if (fresh) lines.push_back({std::move(text), 0});
+        ++lines[it->second].count;
+    }
+    return lines;
+}
+
+Lost lostFrom(const std::vector<ConsoleLine>& lines, const std::vector<Record>& records) {
+    Lost lost;
+    for (const ConsoleLine& l : lines) addLost(lost, l);
+    for (const Record& r : records) lost.unknownNodes += r.kind == hps_VET_UnknownNodeType;
+    return lost;
+}
+
+FileReport readFileReport(const std::string& path, unsigned readOptions, bool meshes,
+                          const std::string& errorsReport) {
+    FileReport f;
+    f.path = path;
+    ReadResult r = readScene(path, LibraryLines::Capture, readOptions);
+    f.ok = r.scene != nullptr;
+    f.seconds = r.seconds;
+    f.console = std::move(r.libraryLines);
+    if (!f.ok) f.failure = failureReason(path);
+    f.records = takeRecords();
+    if (!errorsReport.empty()) f.reportFailed = !writeErrorReport(errorsReport, f.records);
+    f.distinct = distinctLines(f.console);
+    f.lost = lostFrom(f.distinct, f.records);
+    if (f.ok) {
+        f.summary = summarize(r.scene.get());
+        if (meshes) f.soundness = checkSceneMeshes(r.scene.get());
+    }
+    f.scene = std::move(r.scene);
+    return f;
+}
+
+} // namespace hpscli

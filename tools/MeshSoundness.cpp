@@ -1,0 +1,368 @@
+// The soundness figures of a triangle mesh (see MeshSoundness.h).
+#include "MeshSoundness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace hpscli {
+
+namespace {
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+using Tri = std::array<std::uint32_t, 3>;
+
+Vec3 sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 cross(const Vec3& a, const Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double length(const Vec3& a) { return std::sqrt(dot(a, a)); }
+
+std::uint64_t mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+std::uint64_t bitsOf(double d) {
+    d += 0.0; // -0 and +0 are the same place
+    std::uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+std::size_t tableSize(std::size_t items) {
+    std::size_t n = 16;
+    while (n < items * 2) n <<= 1;
+    return n;
+}
+
+// Plain union-find over array indices, with path halving.
+class UnionFind {
+public:
+    explicit UnionFind(std::size_t n) : parent_(n) {
+        for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<std::uint32_t>(i);
+    }
+    std::uint32_t find(std::uint32_t x) {
+        while (parent_[x] != x) {
+            parent_[x] = parent_[parent_[x]];
+            x = parent_[x];
+        }
+        return x;
+    }
+    void unite(std::uint32_t a, std::uint32_t b) {
+        a = find(a);
+        b = find(b);
+        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+    }
+
+private:
+    std::vector<std::uint32_t> parent_;
+};
+
+// Union-find that also keeps, for each triangle, whether it is flipped
+// relative to its set's root: joining two triangles that disagree with what
+// their sets already say means no choice of flips winds the mesh consistently.
+class ParityUnionFind {
+public:
+    explicit ParityUnionFind(std::size_t n) : parent_(n), parity_(n, 0) {
+        for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<std::uint32_t>(i);
+    }
+    std::uint32_t find(std::uint32_t x, std::uint8_t& parity) {
+        std::uint32_t root = x;
+        std::uint8_t total = 0;
+        while (parent_[root] != root) {
+            total ^= parity_[root];
+            root = parent_[root];
+        }
+        std::uint8_t rest = total;
+        while (parent_[x] != x) {
+            std::uint32_t next = parent_[x];
+            std::uint8_t own = parity_[x];
+            parent_[x] = root;
+            parity_[x] = rest;
+            rest ^= own;
+            x = next;
+        }
+        parity = total;
+        return root;
+    }
+    // `flipped`: the two must differ in orientation.  False when that
+    // contradicts what was joined before.
+    bool unite(std::uint32_t a, std::uint32_t b, std::uint8_t flipped) {
+        std::uint8_t pa, pb;
+        std::uint32_t ra = find(a, pa), rb = find(b, pb);
+        if (ra == rb) return (pa ^ pb) == flipped;
+        parent_[rb] = ra;
+        parity_[rb] = pa ^ pb ^ flipped;
+        return true;
+    }
+private:
+    std::vector<std::uint32_t> parent_;
+    std::vector<std::uint8_t> parity_;
+};
+
+std::uint64_t positionHash(const Vec3& p) { return mix(bitsOf(p.x) ^ mix(bitsOf(p.y) ^ mix(bitsOf(p.z)))); }
+
+// Welded vertex ids for the vertices that triangles use (kNone for others).
+// A slot holds a vertex index and, above it, the top bits of its hash, so
+// most probes settle without reading the position; slots are fetched a few
+// vertices ahead, since the table is far larger than the cache.
+std::vector<std::uint32_t> weldVertices(const MeshInput& m, const std::vector<std::uint8_t>& used,
+                                        std::int64_t& welded) {
+    constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    constexpr std::size_t kAhead = 16;
+    const std::size_t n = m.positions.size();
+    std::vector<std::uint32_t> weld(n, kNone);
+    std::vector<std::uint64_t> slots(tableSize(n), kEmpty);
+    const std::size_t mask = slots.size() - 1;
+    std::vector<std::uint64_t> hashes(n);
+    for (std::size_t v = 0; v < n; ++v) hashes[v] = positionHash(m.positions[v]);
+    std::uint32_t next = 0;
+    for (std::size_t v = 0; v < n; ++v) {
+        if (v + kAhead < n) __builtin_prefetch(&slots[hashes[v + kAhead] & mask]);
+        if (!used[v]) continue;
+        const Vec3& p = m.positions[v];
+        const std::uint64_t tag = hashes[v] & 0xffffffff00000000ULL;
+        for (std::size_t at = hashes[v] & mask;; at = (at + 1) & mask) {
+            const std::uint64_t slot = slots[at];
+            if (slot == kEmpty) {
+                slots[at] = tag | v;
+                weld[v] = next++;
+                break;
+            }
+            if ((slot & 0xffffffff00000000ULL) != tag) continue;
+            const auto other = static_cast<std::uint32_t>(slot);
+            const Vec3& q = m.positions[other];
+            if (q.x == p.x && q.y == p.y && q.z == p.z) {
+                weld[v] = weld[other];
+                break;
+            }
+        }
+    }
+    welded = next;
+    return weld;
+}
+
+// One use of an edge, filed under the edge's lower vertex: the higher
+// vertex, and which triangle and which of its three edges (t * 4 + k).
+struct EdgeUse {
+    std::uint32_t other;
+    std::uint32_t triEdge;
+};
+
+// Every use of every edge, grouped by lower vertex (a counting sort), each
+// group sorted by higher vertex so that the uses of one edge sit together.
+std::vector<EdgeUse> gatherEdges(const std::vector<Tri>& welded, const std::vector<std::uint8_t>& inTopology,
+                                 std::size_t vertexCount, std::vector<std::uint32_t>& start) {
+    start.assign(vertexCount + 1, 0);
+    for (std::size_t t = 0; t < welded.size(); ++t) {
+        if (!inTopology[t]) continue;
+        for (int k = 0; k < 3; ++k) ++start[std::min(welded[t][k], welded[t][(k + 1) % 3]) + 1];
+    }
+    for (std::size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
+    std::vector<EdgeUse> uses(start[vertexCount]);
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t t = 0; t < welded.size(); ++t) {
+        if (!inTopology[t]) continue;
+        for (std::uint32_t k = 0; k < 3; ++k) {
+            std::uint32_t a = welded[t][k], b = welded[t][(k + 1) % 3];
+            uses[fill[std::min(a, b)]++] = {std::max(a, b), static_cast<std::uint32_t>(t) * 4 + k};
+        }
+    }
+    auto byOther = [](const EdgeUse& x, const EdgeUse& y) { return x.other < y.other; };
+    for (std::size_t v = 0; v < vertexCount; ++v) {
+        EdgeUse* first = uses.data() + start[v];
+        EdgeUse* last = uses.data() + start[v + 1];
+        if (last - first < 16) {
+            for (EdgeUse* i = first + 1; i < last; ++i)
+                for (EdgeUse* j = i; j > first && byOther(*j, *(j - 1)); --j) std::swap(*j, *(j - 1));
+        } else {
+            std::sort(first, last, byOther);
+        }
+    }
+    return uses;
+}
+
+// Duplicate triangles among the uses of one edge: two triangles over the
+// same three vertices share every edge, so each pair is counted once, at
+// the edge of its two lowest vertices, where the third lies above both.
+std::int64_t sameThirdVertices(const EdgeUse* use, std::uint32_t count, std::uint32_t high,
+                               const std::vector<Tri>& welded) {
+    std::int64_t duplicates = 0;
+    std::uint32_t thirds[8];
+    std::uint32_t kept = 0;
+    for (std::uint32_t u = 0; u < count; ++u) {
+        const std::uint32_t third = welded[use[u].triEdge / 4][(use[u].triEdge % 4 + 2) % 3];
+        if (third < high) continue;
+        bool seen = false;
+        for (std::uint32_t k = 0; k < kept && !seen; ++k) seen = thirds[k] == third;
+        if (seen) ++duplicates;
+        else if (kept < 8) thirds[kept++] = third;
+    }
+    return duplicates;
+}
+
+struct Geometry {
+    Vec3 centre;
+    double diagonal = 0;
+};
+
+Geometry measureBounds(const MeshInput& m, const std::vector<std::uint8_t>& used, MeshSoundness& s) {
+    for (std::size_t v = 0; v < m.positions.size(); ++v) {
+        if (!used[v]) continue;
+        const Vec3& p = m.positions[v];
+        if (!s.hasBounds) {
+            s.lo = s.hi = p;
+            s.hasBounds = true;
+            continue;
+        }
+        s.lo = {std::min(s.lo.x, p.x), std::min(s.lo.y, p.y), std::min(s.lo.z, p.z)};
+        s.hi = {std::max(s.hi.x, p.x), std::max(s.hi.y, p.y), std::max(s.hi.z, p.z)};
+    }
+    Geometry g;
+    if (s.hasBounds) {
+        g.centre = {(s.lo.x + s.hi.x) / 2, (s.lo.y + s.hi.y) / 2, (s.lo.z + s.hi.z) / 2};
+        g.diagonal = length(sub(s.hi, s.lo));
+    }
+    return g;
+}
+
+// Twice the triangle's area, as a vector along its winding's normal.
+Vec3 windingNormal(const MeshInput& m, const Tri& t) {
+    const Vec3& a = m.positions[t[0]];
+    return cross(sub(m.positions[t[1]], a), sub(m.positions[t[2]], a));
+}
+
+void countNormalsAgainst(const MeshInput& m, const std::vector<GivenNormal>& given, std::int64_t& total,
+                         std::int64_t& against) {
+    total = static_cast<std::int64_t>(given.size());
+    against = 0;
+    for (const GivenNormal& n : given) {
+        if (n.triangle >= m.triangles.size()) continue;
+        if (dot(windingNormal(m, m.triangles[n.triangle]), n.normal) < 0) ++against;
+    }
+}
+
+} // namespace
+
+MeshSoundness analyzeMesh(const MeshInput& m) {
+    MeshSoundness s;
+    s.triangles = static_cast<std::int64_t>(m.triangles.size());
+    s.vertices = static_cast<std::int64_t>(m.positions.size());
+    const std::size_t triCount = m.triangles.size();
+
+    std::vector<std::uint8_t> used(m.positions.size(), 0);
+    std::vector<std::uint8_t> valid(triCount, 1);
+    for (std::size_t t = 0; t < triCount; ++t) {
+        for (std::uint32_t v : m.triangles[t]) {
+            if (v < used.size()) used[v] = 1;
+            else valid[t] = 0;
+        }
+    }
+    for (std::uint8_t u : used) s.unusedVertices += !u;
+    const Geometry g = measureBounds(m, used, s);
+    const std::vector<std::uint32_t> weld = weldVertices(m, used, s.weldedVertices);
+    const std::size_t vertexCount = static_cast<std::size_t>(s.weldedVertices);
+
+    // Triangles over three distinct welded vertices make the topology; the
+    // rest have collapsed to an edge or a point and join nothing.
+    const double minDoubleArea = 2 * kDegenerateAreaRatio * g.diagonal * g.diagonal;
+    std::vector<Tri> welded(triCount, Tri{kNone, kNone, kNone});
+    std::vector<std::uint8_t> inTopology(triCount, 0);
+    double doubleArea = 0, sixVolume = 0;
+    for (std::size_t t = 0; t < triCount; ++t) {
+        if (!valid[t]) {
+            ++s.degenerate;
+            continue;
+        }
+        const Tri& tri = m.triangles[t];
+        Tri w = {weld[tri[0]], weld[tri[1]], weld[tri[2]]};
+        welded[t] = w;
+        const Vec3 a = sub(m.positions[tri[0]], g.centre), b = sub(m.positions[tri[1]], g.centre),
+                   c = sub(m.positions[tri[2]], g.centre);
+        const double twice = length(cross(sub(b, a), sub(c, a)));
+        doubleArea += twice;
+        sixVolume += dot(a, cross(b, c));
+        const bool collapsed = w[0] == w[1] || w[1] == w[2] || w[0] == w[2];
+        if (collapsed || twice < minDoubleArea) ++s.degenerate;
+        inTopology[t] = !collapsed;
+    }
+    s.area = doubleArea / 2;
+
+    std::vector<std::uint32_t> start;
+    const std::vector<EdgeUse> uses = gatherEdges(welded, inTopology, vertexCount, start);
+
+    ParityUnionFind triangles(triCount);
+    UnionFind corners(triCount * 3);   // corners joined across edges: a fan per set
+    UnionFind boundary(vertexCount);   // vertices joined by boundary edges
+    std::vector<std::uint8_t> onBoundary(vertexCount, 0), onNonManifoldEdge(vertexCount, 0);
+    std::int64_t boundaryVertices = 0;
+    auto cornerAt = [&welded](std::uint32_t t, std::uint32_t v) {
+        const Tri& w = welded[t];
+        return t * 3 + (w[0] == v ? 0u : (w[1] == v ? 1u : 2u));
+    };
+    for (std::uint32_t v = 0; v < vertexCount; ++v) {
+        for (std::uint32_t i = start[v]; i < start[v + 1];) {
+            std::uint32_t j = i;
+            while (j < start[v + 1] && uses[j].other == uses[i].other) ++j;
+            const std::uint32_t other = uses[i].other, count = j - i;
+            ++s.edges;
+            if (count == 1) {
+                ++s.boundaryEdges;
+                for (std::uint32_t end : {v, other})
+                    if (!onBoundary[end]) onBoundary[end] = 1, ++boundaryVertices;
+                boundary.unite(v, other);
+            } else if (count == 2) {
+                s.duplicate += sameThirdVertices(uses.data() + i, 2, other, welded);
+                const std::uint32_t t1 = uses[i].triEdge / 4, t2 = uses[i + 1].triEdge / 4;
+                const bool forward1 = welded[t1][uses[i].triEdge % 4] == v;
+                const bool forward2 = welded[t2][uses[i + 1].triEdge % 4] == v;
+                if (forward1 == forward2) ++s.misorientedEdges;
+                if (!triangles.unite(t1, t2, forward1 == forward2)) s.orientable = false;
+                corners.unite(cornerAt(t1, v), cornerAt(t2, v));
+                corners.unite(cornerAt(t1, other), cornerAt(t2, other));
+            } else {
+                s.duplicate += sameThirdVertices(uses.data() + i, count, other, welded);
+                ++s.nonManifoldEdges;
+                s.orientable = false; // no winding is consistent across three faces
+                onNonManifoldEdge[v] = onNonManifoldEdge[other] = 1;
+                for (std::uint32_t k = i + 1; k < j; ++k) triangles.unite(uses[i].triEdge / 4, uses[k].triEdge / 4, 0);
+            }
+            i = j;
+        }
+    }
+
+    // Each boundary loop adds one to the cycle rank of the boundary graph
+    // (edges - vertices + pieces), which also counts two holes that touch
+    // at a vertex as two.
+    std::int64_t boundaryPieces = 0;
+    for (std::uint32_t v = 0; v < vertexCount; ++v) boundaryPieces += onBoundary[v] && boundary.find(v) == v;
+    s.holes = s.boundaryEdges - boundaryVertices + boundaryPieces;
+
+    std::vector<std::uint32_t> fans(vertexCount, 0);
+    for (std::uint32_t t = 0; t < triCount; ++t) {
+        if (!inTopology[t]) continue;
+        std::uint8_t parity;
+        if (triangles.find(t, parity) == t) ++s.components;
+        for (std::uint32_t k = 0; k < 3; ++k)
+            if (corners.find(t * 3 + k) == t * 3 + k) ++fans[welded[t][k]];
+    }
+    for (std::uint32_t v = 0; v < vertexCount; ++v) s.nonManifoldVertices += fans[v] > 1 || onNonManifoldEdge[v];
+
+    if (s.closed() && s.consistentlyWound() && s.triangles > 0) {
+        s.hasVolume = true;
+        s.volume = sixVolume / 6;
+    }
+    countNormalsAgainst(m, m.cornerNormals, s.cornerNormals, s.cornerNormalsAgainst);
+    countNormalsAgainst(m, m.faceNormals, s.faceNormals, s.faceNormalsAgainst);
+    return s;
+}
+
+} // namespace hpscli
