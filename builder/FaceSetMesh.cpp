@@ -22,64 +22,22 @@
 
 #include "builder/ClassTest.h"
 #include "builder/Conversions.h"
+#include "builder/FaceWalk.h"
 #include "builder/SceneBuilder.h"
 #include "base/ErrorList.h"
 #include "base/ElementRun.h"
 
 namespace hpsvrml {
 
-namespace {
-
-// Asks the mesh to number vertices and triangles itself, 0, 1, 2 ... in
-// creation order; a coordIndex value is then both the position of a point
-// and the id of its vertex.
-constexpr int kAutoId = 2147483647;
-
-// Empties a list; storage is kept for the next face set unless it is large.
-void clearPoints(GrowingArray<hpsPoint>& list) {
-    constexpr std::size_t kKeep = std::size_t(1) << 14;
-    if (list.capacity() > kKeep) list.release();
-    else list.clear();
+void warnIgnoredFaces(std::size_t faces, std::size_t kept, std::size_t normalFaces, std::size_t normalsKept) {
+    if (kept < faces)
+        std::cerr << "WARNING: Ignored " << static_cast<int>(faces - kept) << "/" << static_cast<int>(faces)
+                  << " non-triangle faces in IndexedFaceSet." << std::endl;
+    if (normalsKept < normalFaces)
+        std::cerr << "WARNING: Ignored " << static_cast<int>(normalFaces - normalsKept) << "/"
+                  << static_cast<int>(normalFaces) << " non-triangle normal faces in IndexedFaceSet."
+                  << std::endl;
 }
-
-// The normal at position `index`, or null when the index names none.
-const hpsPoint* normalAt(const GrowingArray<hpsPoint>& normals, long long index) {
-    return index >= 0 && static_cast<unsigned long long>(index) < normals.size() ? &normals[index]
-                                                                                  : nullptr;
-}
-
-hpsNormalPolyProperty* makeNormal(const hpsPoint& n) { return new hpsNormalPolyProperty(n); }
-
-// Walks the faces of a list that have one of the kept sizes, in order, in
-// the last pass over the list: the memory of the faces walked is given back
-// on the way, so that a large list does not stay beside the mesh it fills.
-class KeptFaces {
-public:
-    KeptFaces(FaceList& faces, std::size_t size1, std::size_t size2)
-        : list_(faces), cursor_(faces), size1_(size1), size2_(size2) {
-        skip();
-    }
-    bool done() const { return cursor_.done(); }
-    const int* face() const { return cursor_.face(); }
-    std::size_t faceSize() const { return cursor_.faceSize(); }
-    void next() {
-        cursor_.advance();
-        skip();
-        if (++walked_ % kDiscardEvery == 0 && !cursor_.done()) list_.discardBefore(cursor_.face());
-    }
-
-private:
-    static constexpr std::size_t kDiscardEvery = std::size_t(1) << 16;
-    void skip() {
-        while (!cursor_.done() && cursor_.faceSize() != size1_ && cursor_.faceSize() != size2_) cursor_.advance();
-    }
-    FaceList& list_;
-    FaceList::Cursor cursor_;
-    std::size_t size1_, size2_;
-    std::size_t walked_ = 0;
-};
-
-} // namespace
 
 bool SceneBuilder::currentNodeIsMeshNode() const {
     return passesShapeClassTest(currentNode, hpsTriPolyMeshHaptic::hpsTriPolyMeshHapticClassTypeId);
@@ -107,6 +65,7 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
         addNode(meshNode);
         normalPerVertex = 1;
         creaseAngle = 0.0;
+        convex = 1;
         return 1;
     }
     case BuilderEvent::BeginField:
@@ -145,11 +104,11 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
             normalPerVertex = flag;
             return 1;
         }
+        case tok::convex: return reads(hps_VRO_Polygons) ? checkConversion(toBool(&convex, text)) : 1;
         case tok::ccw:
         case tok::color:
         case tok::colorIndex:
         case tok::colorPerVertex:
-        case tok::convex:
         case tok::coord:
         case tok::normal:
         case tok::solid:
@@ -277,6 +236,10 @@ void SceneBuilder::buildFaceSetMesh() {
         resetFaceSetData();
         return;
     }
+    if (reads(hps_VRO_Polygons)) {
+        buildPolygonMesh(*mesh);
+        return;
+    }
 
     // Faces kept: coordIndex triangles; normalIndex faces of 3 or 1 entries.
     const std::size_t triangles = coordinateFaces.facesOfSize(3);
@@ -292,14 +255,7 @@ void SceneBuilder::buildFaceSetMesh() {
     for (const hpsPoint& p : coordinatePoints) mesh->createVertex(p, kAutoId);
     clearPoints(coordinatePoints);
 
-    if (triangles < coordinateFaces.size())
-        std::cerr << "WARNING: Ignored " << static_cast<int>(coordinateFaces.size() - triangles) << "/"
-                  << static_cast<int>(coordinateFaces.size()) << " non-triangle faces in IndexedFaceSet."
-                  << std::endl;
-    if (normalFacesKept < normalFaces.size())
-        std::cerr << "WARNING: Ignored " << static_cast<int>(normalFaces.size() - normalFacesKept) << "/"
-                  << static_cast<int>(normalFaces.size())
-                  << " non-triangle normal faces in IndexedFaceSet." << std::endl;
+    warnIgnoredFaces(coordinateFaces.size(), triangles, normalFaces.size(), normalFacesKept);
 
     const GrowingArray<hpsPoint>& normals = normalVectors;
     KeptFaces tris(coordinateFaces, 3, 3);

@@ -56,7 +56,7 @@ std::size_t gCopyLimit = kDefaultCopyLimit;
 
 void setUseCopyLimit(std::size_t cost) { gCopyLimit = cost ? cost : kDefaultCopyLimit; }
 
-SceneBuilder::SceneBuilder() : root(new (std::nothrow) hpsSeparator()) {
+SceneBuilder::SceneBuilder(unsigned options) : options_(options), root(new (std::nothrow) hpsSeparator()) {
     currentParent = root;
 }
 

@@ -10,6 +10,7 @@
 //   SceneBuilder.cpp  state, events, attaching, DEF/USE, teardown
 //   Translate.cpp     translateEvent: node types, fields, values
 //   FaceSetMesh.cpp   IndexedFaceSet data and the triangle mesh made of it
+//   PolygonMesh.cpp   the same mesh with faces of any size (hps_VRO_Polygons)
 #pragma once
 
 #include <cstddef>
@@ -36,7 +37,8 @@ enum class BuilderEvent { BeginNode = 1, EndNode = 2, BeginField = 3, EndField =
 
 class SceneBuilder : public EventSink {
 public:
-    SceneBuilder();
+    // `options`: the hpsVRMLReadOption bits of the read (0: the default read).
+    explicit SceneBuilder(unsigned options = 0);
     ~SceneBuilder() override; // leaves root and its scene alone
 
     SceneBuilder(const SceneBuilder&) = delete;
@@ -111,6 +113,12 @@ private:
     void buildFaceSetMesh();
     void resetFaceSetData();
 
+    // PolygonMesh.cpp: buildFaceSetMesh when faces of any size are read.
+    void buildPolygonMesh(hpsTriPolyMesh& mesh);
+
+    const unsigned options_;
+    bool reads(unsigned option) const { return (options_ & option) != 0; }
+
     int savedStateActive = 0;
     hpsSeparator* root = nullptr;
     hpsTransform* savedCurrentNode = nullptr;
@@ -156,6 +164,7 @@ private:
     int newCoordinateFacePending = 0;
     int newNormalFacePending = 0;
     double creaseAngle = 0.0;
+    int convex = 1; // read only with hps_VRO_Polygons
 
     // Where the values of the open field go once the first of them has
     // passed translateEvent and its checks (FaceSetMesh.cpp).  Nothing those

@@ -41,10 +41,11 @@ struct ReadResult {
     std::string err;                    // ... and to standard error
 };
 
-// Reads the file at `path` with hpsReadVRMLFile.
-ReadResult readPath(const std::string& path);
-// Writes `text` to a fresh file and reads it with hpsReadVRMLFile.
-ReadResult readText(const std::string& text);
+// Reads the file at `path` with hpsReadVRMLFile, or with
+// hpsReadVRMLFileWithOptions when `options` is not 0.
+ReadResult readPath(const std::string& path, unsigned options = 0);
+// Writes `text` to a fresh file and reads it as readPath does.
+ReadResult readText(const std::string& text, unsigned options = 0);
 // Reads a file of tests/builder/fixtures.
 ReadResult readFixture(const std::string& name);
 

@@ -1,0 +1,101 @@
+// buildPolygonMesh: an IndexedFaceSet's mesh when faces of any size are read
+// (hps_VRO_Polygons).
+//
+// Every face of three or more indices is kept and cut into triangles
+// (Triangulate.h): a fan when the node is convex, ear clipping when it is
+// not.  The normals follow the five ways of FaceSetMesh.cpp, face for face:
+//   A  no normals                          crease angle only
+//   B  per face, no normalIndex            k-th face's triangles, k-th normal
+//   C  per face, normalIndex               first entry of the k-th normal face
+//   D  per corner, no normalIndex          corner's vertex index picks the normal
+//   E  per corner, normalIndex             k-th normal face, entry by corner
+// Faces are paired over the faces of three or more indices, and normal faces
+// over those of one or of three or more, as FaceSetMesh.cpp pairs its
+// triangles.  A face left with fewer than three distinct corners makes no
+// triangle but keeps its place in the pairing; it is counted by the warning.
+#include <cstddef>
+
+#include "builder/FaceWalk.h"
+#include "builder/SceneBuilder.h"
+#include "builder/Triangulate.h"
+
+namespace hpsvrml {
+
+namespace {
+
+// The normals of the five ways, for one face at a time.
+enum class NormalWay { None, PerFaceInOrder, PerFaceIndexed, PerCornerByVertex, PerCornerIndexed };
+
+NormalWay normalWay(bool noNormals, bool perVertex, bool noNormalIndex) {
+    if (noNormals) return NormalWay::None;
+    if (!perVertex) return noNormalIndex ? NormalWay::PerFaceInOrder : NormalWay::PerFaceIndexed;
+    return noNormalIndex ? NormalWay::PerCornerByVertex : NormalWay::PerCornerIndexed;
+}
+
+// At most the fan's n - 2 triangles per face of n >= 3 indices.
+std::size_t fanTriangles(const FaceList& faces) {
+    const std::size_t small = faces.facesOfSize(1) + faces.facesOfSize(2);
+    const std::size_t kept = faces.size() - small;
+    const std::size_t keptIndices = faces.indexCount() - faces.facesOfSize(1) - 2 * faces.facesOfSize(2);
+    return keptIndices - 2 * kept;
+}
+
+} // namespace
+
+void SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
+    const bool noNormals = normalVectors.empty();
+    const bool noNormalIndex = normalFaces.empty();
+    const NormalWay way = normalWay(noNormals, normalPerVertex != 0, noNormalIndex);
+    const bool paired = way == NormalWay::PerFaceIndexed || way == NormalWay::PerCornerIndexed;
+    const std::size_t faces = coordinateFaces.size();
+    const std::size_t polygonFaces = faces - coordinateFaces.facesOfSize(1) - coordinateFaces.facesOfSize(2);
+    const std::size_t normalFacesKept =
+        normalFaces.facesOfSize(1) + normalFaces.facesOfSize(3) + normalFaces.facesOfMoreThanThree();
+    mesh.reserve(coordinatePoints.size(), fanTriangles(coordinateFaces));
+    for (const hpsPoint& p : coordinatePoints) mesh.createVertex(p, kAutoId);
+    if (way == NormalWay::None) mesh.setCreaseAngle(creaseAngle);
+
+    const GrowingArray<hpsPoint>& normals = normalVectors;
+    FaceTriangulator cut;
+    std::size_t dropped = 0;
+    KeptFaces face(coordinateFaces, 3, 3, true);
+    KeptFaces normalFace(normalFaces, 3, 1, true);
+    for (std::size_t k = 0; !face.done(); face.next(), ++k) {
+        if (paired && normalFace.done()) break;
+        const int* f = face.face();
+        if (!cut.triangulate(coordinatePoints.data(), coordinatePoints.size(), f, face.faceSize(), convex != 0)) {
+            ++dropped;
+        } else {
+            const hpsPoint* faceNormal = nullptr;
+            if (way == NormalWay::PerFaceInOrder) faceNormal = normalAt(normals, static_cast<long long>(k));
+            if (way == NormalWay::PerFaceIndexed) faceNormal = normalAt(normals, normalFace.face()[0]);
+            // A one-entry normal face names no corner normals.
+            const bool cornerNormals = way == NormalWay::PerCornerByVertex ||
+                                       (way == NormalWay::PerCornerIndexed && normalFace.faceSize() != 1);
+            const std::vector<unsigned>& c = cut.corners();
+            for (std::size_t t = 0; t < c.size(); t += 3) {
+                hpsTriPoly* tri = mesh.createTriPoly(f[c[t]], f[c[t + 1]], f[c[t + 2]], kAutoId);
+                if (!tri) continue;
+                hpsPolyPropertyContainer& props = tri->getPropertyContainer();
+                if (faceNormal) props.setPropertyPoly(makeNormal(*faceNormal));
+                if (!cornerNormals) continue;
+                const hpsPoint* n[3];
+                for (int i = 0; i < 3; ++i) {
+                    const unsigned corner = c[t + i];
+                    if (way == NormalWay::PerCornerByVertex) n[i] = normalAt(normals, f[corner]);
+                    else n[i] = corner < normalFace.faceSize() ? normalAt(normals, normalFace.face()[corner]) : nullptr;
+                }
+                if (n[0]) props.setPropertyV1(makeNormal(*n[0]));
+                if (n[1]) props.setPropertyV2(makeNormal(*n[1]));
+                if (n[2]) props.setPropertyV3(makeNormal(*n[2]));
+            }
+        }
+        if (paired) normalFace.next();
+    }
+    warnIgnoredFaces(faces, polygonFaces - dropped, normalFaces.size(), normalFacesKept);
+
+    resetFaceSetData();
+    mesh.initSpatialPartition();
+}
+
+} // namespace hpsvrml
