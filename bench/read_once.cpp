@@ -1,7 +1,10 @@
 // hps_read_once: one read of one file in a fresh process, for the memory
 // figures of the benchmark.
 //
-//   hps_read_once FILE
+//   hps_read_once FILE [OPTIONS]
+//
+// OPTIONS, a number, are the hpsVRMLReadOption bits of the read (default 0,
+// which reads with hpsReadVRMLFile).
 //
 // A process of its own starts from a known baseline: only the libraries and
 // the C++ runtime are resident when the read begins, so the peak resident
@@ -18,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -57,10 +61,11 @@ void warmUp() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: hps_read_once FILE\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: hps_read_once FILE [OPTIONS]\n");
         return 2;
     }
+    const unsigned options = argc == 3 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 0)) : 0u;
     // A first read of an empty world leaves behind what every read keeps
     // between reads (the scanner's buffer, the idle builder), so that it is
     // part of the baseline and not charged to the scene.
@@ -69,7 +74,7 @@ int main(int argc, char** argv) {
     const long long heapBefore = heapInUse();
     const long long rssBefore = residentBytes();
     const auto t0 = std::chrono::steady_clock::now();
-    hpsSeparator* scene = hpsReadVRMLFile(argv[1]);
+    hpsSeparator* scene = options ? hpsReadVRMLFileWithOptions(argv[1], options) : hpsReadVRMLFile(argv[1]);
     const auto t1 = std::chrono::steady_clock::now();
     const int records = hpsVRMLGetNumErrors();
     hpsReadVRMLFile(nullptr); // the builder goes; the scene stays
