@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "SceneCount.h"
@@ -44,6 +45,14 @@ long long residentBytes() {
 long long heapInUse() {
     const struct mallinfo2 m = mallinfo2();
     return static_cast<long long>(m.uordblks + m.hblkhd);
+}
+
+// CPU time of the process: on a machine others share, steadier than the
+// clock on the wall.
+double processSeconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
 void warmUp() {
@@ -73,9 +82,11 @@ int main(int argc, char** argv) {
 
     const long long heapBefore = heapInUse();
     const long long rssBefore = residentBytes();
+    const double cpu0 = processSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     hpsSeparator* scene = options ? hpsReadVRMLFileWithOptions(argv[1], options) : hpsReadVRMLFile(argv[1]);
     const auto t1 = std::chrono::steady_clock::now();
+    const double cpu = processSeconds() - cpu0;
     const int records = hpsVRMLGetNumErrors();
     hpsReadVRMLFile(nullptr); // the builder goes; the scene stays
     const long long sceneBytes = heapInUse() - heapBefore;
@@ -84,9 +95,9 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     const hpsvrml::bench::SceneCount count = hpsvrml::bench::countScene(scene);
     std::printf("ok=%d records=%d nodes=%zu meshes=%zu vertices=%zu triangles=%zu "
-                "read_s=%.6f scene_bytes=%lld rss_before=%lld rss_peak=%lld\n",
+                "read_s=%.6f read_cpu_s=%.6f scene_bytes=%lld rss_before=%lld rss_peak=%lld\n",
                 scene ? 1 : 0, records, count.nodes, count.meshes, count.vertices,
-                count.triangles, std::chrono::duration<double>(t1 - t0).count(), sceneBytes,
+                count.triangles, std::chrono::duration<double>(t1 - t0).count(), cpu, sceneBytes,
                 rssBefore, static_cast<long long>(usage.ru_maxrss) * 1024);
     std::fflush(stdout);
     delete scene;

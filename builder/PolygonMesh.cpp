@@ -72,8 +72,8 @@ void SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
             // A one-entry normal face names no corner normals.
             const bool cornerNormals = way == NormalWay::PerCornerByVertex ||
                                        (way == NormalWay::PerCornerIndexed && normalFace.faceSize() != 1);
-            const std::vector<unsigned>& c = cut.corners();
-            for (std::size_t t = 0; t < c.size(); t += 3) {
+            const unsigned* c = cut.corners();
+            for (std::size_t t = 0; t < cut.cornerCount(); t += 3) {
                 hpsTriPoly* tri = mesh.createTriPoly(f[c[t]], f[c[t + 1]], f[c[t + 2]], kAutoId);
                 if (!tri) continue;
                 hpsPolyPropertyContainer& props = tri->getPropertyContainer();

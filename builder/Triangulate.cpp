@@ -7,18 +7,6 @@ namespace hpsvrml {
 
 namespace {
 
-hpsPoint difference(const hpsPoint& a, const hpsPoint& b) { return hpsPoint(a.x - b.x, a.y - b.y, a.z - b.z); }
-
-// Zero area, up to the rounding of the corners' own coordinates: the sine
-// of the corner angle below about 1e-12.
-bool hasZeroArea(const hpsPoint& a, const hpsPoint& b, const hpsPoint& c) {
-    const hpsPoint e = difference(b, a), f = difference(c, a);
-    const double cx = e.y * f.z - e.z * f.y, cy = e.z * f.x - e.x * f.z, cz = e.x * f.y - e.y * f.x;
-    const double cross2 = cx * cx + cy * cy + cz * cz;
-    const double lengths2 = (e.x * e.x + e.y * e.y + e.z * e.z) * (f.x * f.x + f.y * f.y + f.z * f.z);
-    return !(cross2 > 1e-24 * lengths2);
-}
-
 // Twice the signed area of (a, b, c) in the plane, positive counter-clockwise.
 double turn(double au, double av, double bu, double bv, double cu, double cv) {
     return (bu - au) * (cv - av) - (bv - av) * (cu - au);
@@ -26,18 +14,18 @@ double turn(double au, double av, double bu, double bv, double cu, double cv) {
 
 } // namespace
 
-bool FaceTriangulator::triangulate(const hpsPoint* points, std::size_t pointCount, const int* face,
-                                   std::size_t size, bool convex) {
-    points_ = points;
-    pointCount_ = pointCount;
-    face_ = face;
+bool FaceTriangulator::triangulateAny(std::size_t size, bool convex) {
     triangles_.clear();
-    keepDistinctCorners(face, size);
+    corners_ = nullptr; // addTriangle writes to the vector
+    count_ = 0;
+    keepDistinctCorners(face_, size);
     if (kept_.size() < 3) return false;
     if (convex || kept_.size() == 3 || kept_.size() > kMaxEarClipCorners || !earClip()) {
         triangles_.clear();
+        count_ = 0;
         fan();
     }
+    corners_ = triangles_.data();
     return true;
 }
 
@@ -46,19 +34,6 @@ void FaceTriangulator::keepDistinctCorners(const int* face, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i)
         if (kept_.empty() || face[kept_.back()] != face[i]) kept_.push_back(static_cast<unsigned>(i));
     while (kept_.size() > 1 && face[kept_.back()] == face[kept_.front()]) kept_.pop_back();
-}
-
-const hpsPoint* FaceTriangulator::pointOf(unsigned corner) const {
-    const int index = face_[corner];
-    return index >= 0 && static_cast<std::size_t>(index) < pointCount_ ? &points_[index] : nullptr;
-}
-
-void FaceTriangulator::addTriangle(unsigned a, unsigned b, unsigned c) {
-    const hpsPoint *pa = pointOf(a), *pb = pointOf(b), *pc = pointOf(c);
-    if (pa && pb && pc && hasZeroArea(*pa, *pb, *pc)) return;
-    triangles_.push_back(a);
-    triangles_.push_back(b);
-    triangles_.push_back(c);
 }
 
 void FaceTriangulator::fan() {
