@@ -11,6 +11,7 @@
 //   Translate.cpp     translateEvent: node types, fields, values
 //   FaceSetMesh.cpp   IndexedFaceSet data and the triangle mesh made of it
 //   PolygonMesh.cpp   the same mesh with faces of any size (hps_VRO_Polygons)
+//   GridMesh.cpp      ElevationGrid into the same lists (hps_VRO_Grids)
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include <hpsHAPTOS.h>
+#include <hpsVRML.h>
 
 #include "builder/FaceList.h"
 #include "builder/GrowingArray.h"
@@ -116,6 +118,15 @@ private:
     // PolygonMesh.cpp: buildFaceSetMesh when faces of any size are read.
     void buildPolygonMesh(hpsTriPolyMesh& mesh);
 
+    // GridMesh.cpp: ElevationGrid (hps_VRO_Grids), through the face-set lists.
+    int gridEvent(BuilderEvent event, TokenCode field, const char* text);
+    int applyGridField(TokenCode field, const char* text);
+    void buildGridMesh();
+    // The node types whose Coordinate and Normal fill the face-set lists.
+    bool isMeshNodeType(TokenCode t) const {
+        return t == tok::IndexedFaceSet || (t == tok::ElevationGrid && reads(hps_VRO_Grids));
+    }
+
     const unsigned options_;
     bool reads(unsigned option) const { return (options_ & option) != 0; }
 
@@ -165,6 +176,15 @@ private:
     int newNormalFacePending = 0;
     double creaseAngle = 0.0;
     int convex = 1; // read only with hps_VRO_Polygons
+
+    // ElevationGrid fields other than those a face set has too (GridMesh.cpp).
+    struct GridData {
+        std::vector<double> heights;
+        int xDimension = 0, zDimension = 0;
+        double xSpacing = 1.0, zSpacing = 1.0;
+        int ccw = 1;
+    };
+    GridData grid;
 
     // Where the values of the open field go once the first of them has
     // passed translateEvent and its checks (FaceSetMesh.cpp).  Nothing those
