@@ -233,9 +233,9 @@ struct Read {
     std::vector<Record> records; // the error list, which is left empty
 };
 
-Read readFile(const std::string& path) {
+Read readFile(const std::string& path, unsigned options = 0) {
     Read r;
-    r.root = hpsReadVRMLFile(path.c_str());
+    r.root = options ? hpsReadVRMLFileWithOptions(path.c_str(), options) : hpsReadVRMLFile(path.c_str());
     const int n = hpsVRMLGetNumErrors();
     for (int i = 0; i < n; ++i) {
         const hpsVRMLError e = hpsVRMLPopEarliestError();
@@ -339,6 +339,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HPS_CHECK(walk(second.root).sameContent(walk(first.root)));
         delete second.root;
     }
+
+    // The extended reads, with the option bits the first byte picks (never
+    // none): they parse as the default read does, so they fail exactly when
+    // it fails, and their records hold to the same rules.
+    const unsigned extended = size ? (data[0] & (hps_VRO_Polygons | hps_VRO_Grids | hps_VRO_Inline)) : 0u;
+    Read wide = readFile(gInput->path, extended ? extended : unsigned(hps_VRO_Polygons | hps_VRO_Grids));
+    checkRecords(wide);
+    HPS_CHECK(!wide.root == !first.root);
+    if (wide.root) walk(wide.root);
+    delete wide.root;
 
     if (hpsSeparator* root = first.root) {
         const Census census = walk(root);
