@@ -1,9 +1,10 @@
 // buildPolygonMesh: an IndexedFaceSet's mesh when faces of any size are read
 // (hps_VRO_Polygons).
 //
-// Every face of three or more indices is kept and cut into triangles
-// (Triangulate.h): a fan when the node is convex, ear clipping when it is
-// not.  The normals follow the five ways of FaceSetMesh.cpp, face for face:
+// Every face of three or more indices is kept.  A face of three is the
+// triangle that the default read makes of it, so that this read keeps all
+// that one keeps; a larger one is cut into triangles (Triangulate.h): a fan
+// when the node is convex, ear clipping when it is not.  The normals follow the five ways of FaceSetMesh.cpp, face for face:
 //   A  no normals                          crease angle only
 //   B  per face, no normalIndex            k-th face's triangles, k-th normal
 //   C  per face, normalIndex               first entry of the k-th normal face
@@ -11,8 +12,8 @@
 //   E  per corner, normalIndex             k-th normal face, entry by corner
 // Faces are paired over the faces of three or more indices, and normal faces
 // over those of one or of three or more, as FaceSetMesh.cpp pairs its
-// triangles.  A face left with fewer than three distinct corners makes no
-// triangle but keeps its place in the pairing; it is counted by the warning.
+// triangles.  A larger face left with fewer than three distinct corners makes
+// no triangle but keeps its place in the pairing; it is counted by the warning.
 #include <cstddef>
 
 #include "builder/FaceWalk.h"
@@ -63,17 +64,23 @@ void SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
     for (std::size_t k = 0; !face.done(); face.next(), ++k) {
         if (paired && normalFace.done()) break;
         const int* f = face.face();
-        if (!cut.triangulate(coordinatePoints.data(), coordinatePoints.size(), f, face.faceSize(), convex != 0)) {
+        // A face of three corners is the triangle it always was, whatever its
+        // corners; the others are cut, and may come to nothing.
+        static const unsigned kTriangle[3] = {0, 1, 2};
+        const bool triangle = face.faceSize() == 3;
+        if (!triangle && !cut.triangulate(coordinatePoints.data(), coordinatePoints.size(), f, face.faceSize(),
+                                          convex != 0)) {
             ++dropped;
         } else {
+            const unsigned* c = triangle ? kTriangle : cut.corners();
+            const std::size_t corners = triangle ? 3 : cut.cornerCount();
             const hpsPoint* faceNormal = nullptr;
             if (way == NormalWay::PerFaceInOrder) faceNormal = normalAt(normals, static_cast<long long>(k));
             if (way == NormalWay::PerFaceIndexed) faceNormal = normalAt(normals, normalFace.face()[0]);
             // A one-entry normal face names no corner normals.
             const bool cornerNormals = way == NormalWay::PerCornerByVertex ||
                                        (way == NormalWay::PerCornerIndexed && normalFace.faceSize() != 1);
-            const unsigned* c = cut.corners();
-            for (std::size_t t = 0; t < cut.cornerCount(); t += 3) {
+            for (std::size_t t = 0; t < corners; t += 3) {
                 hpsTriPoly* tri = mesh.createTriPoly(f[c[t]], f[c[t + 1]], f[c[t + 2]], kAutoId);
                 if (!tri) continue;
                 hpsPolyPropertyContainer& props = tri->getPropertyContainer();

@@ -1,4 +1,5 @@
-// IndexedFaceSet faces of any size, read with hps_VRO_Polygons: fans of
+// IndexedFaceSet faces of any size, read with hps_VRO_Polygons: triangles as
+// in the default read, fans of
 // convex faces, ear clipping of concave ones, corners and triangles left
 // out, faces dropped with their warning, and the five ways of normals on
 // faces of four corners.
@@ -69,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         PolygonRow{"CollinearCornerLeavesOutTheFlatTriangle", with(kPoints, "coordIndex [ 0 4 1 2 3 ] "),
                    "0 1 2; 0 2 3"},
         PolygonRow{"CollinearFaceMakesNothingAndIsNotCounted",
-                   with(kPoints, "coordIndex [ 0 4 1 -1 0 1 2 ] "), "0 1 2"},
+                   with(kPoints, "coordIndex [ 0 4 1 4 -1 0 1 2 ] "), "0 1 2"},
+        // Three corners make the triangle of the default read, flat or not.
+        PolygonRow{"TriangleFacesStayAsTheyWere", with(kPoints, "coordIndex [ 0 4 1 -1 0 0 1 ] "),
+                   "0 4 1; 0 0 1"},
         PolygonRow{"RepeatedCornersLeftOut", with(kPoints, "coordIndex [ 0 0 1 2 2 3 0 ] "), "0 1 2; 0 2 3"},
         PolygonRow{"FacesOfFewerThanThreeDistinctCornersCounted",
                    with(kPoints, "coordIndex [ 0 1 -1 0 0 1 1 -1 0 1 2 3 -1 2 ] "), "0 1 2; 0 2 3",
@@ -92,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
                    with(kPoints, kNormals, "normalPerVertex FALSE coordIndex [ 0 1 2 3 -1 0 1 2 ] "),
                    "0 1 2 P(0 0 1); 0 2 3 P(0 0 1); 0 1 2 P(0 1 0)"},
         PolygonRow{"PerFaceDroppedFaceKeepsItsNormal",
-                   with(kPoints, kNormals, "normalPerVertex FALSE coordIndex [ 0 0 1 -1 0 1 2 3 ] "),
+                   with(kPoints, kNormals, "normalPerVertex FALSE coordIndex [ 0 0 1 1 -1 0 1 2 3 ] "),
                    "0 1 2 P(0 1 0); 0 2 3 P(0 1 0)", warnFaces(1, 2)},
         PolygonRow{"PerFaceIndexed",
                    with(kPoints, kNormals,
