@@ -41,6 +41,41 @@ std::size_t fanTriangles(const FaceList& faces) {
     return keptIndices - 2 * kept;
 }
 
+// The normals of one face: the face's own, or the entries of its normal face
+// (per corner, through normalIndex), or the vertex's (per corner).
+struct FaceNormals {
+    NormalWay way;
+    const GrowingArray<hpsPoint>& normals;
+    const hpsPoint* face;
+    const int* entries;
+    std::size_t entryCount;
+};
+
+// The normal of the corner at `position` in face `f`, or null.  A one-entry
+// normal face names no corner normals.
+const hpsPoint* cornerNormal(const FaceNormals& n, const int* f, unsigned position) {
+    if (n.way == NormalWay::PerCornerByVertex) return normalAt(n.normals, f[position]);
+    if (n.way != NormalWay::PerCornerIndexed || n.entryCount == 1 || position >= n.entryCount) return nullptr;
+    return normalAt(n.normals, n.entries[position]);
+}
+
+// The triangles of face `f`, `count` corner positions three by three.
+void addTriangles(hpsTriPolyMesh& mesh, const int* f, const unsigned* corners, std::size_t count,
+                  const FaceNormals& n) {
+    const bool perCorner = n.way == NormalWay::PerCornerByVertex || n.way == NormalWay::PerCornerIndexed;
+    for (std::size_t t = 0; t < count; t += 3) {
+        const unsigned* c = corners + t;
+        hpsTriPoly* tri = mesh.createTriPoly(f[c[0]], f[c[1]], f[c[2]], kAutoId);
+        if (!tri) continue;
+        hpsPolyPropertyContainer& props = tri->getPropertyContainer();
+        if (n.face) props.setPropertyPoly(makeNormal(*n.face));
+        if (!perCorner) continue;
+        if (const hpsPoint* v = cornerNormal(n, f, c[0])) props.setPropertyV1(makeNormal(*v));
+        if (const hpsPoint* v = cornerNormal(n, f, c[1])) props.setPropertyV2(makeNormal(*v));
+        if (const hpsPoint* v = cornerNormal(n, f, c[2])) props.setPropertyV3(makeNormal(*v));
+    }
+}
+
 } // namespace
 
 void SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
@@ -74,28 +109,14 @@ void SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
         } else {
             const unsigned* c = triangle ? kTriangle : cut.corners();
             const std::size_t corners = triangle ? 3 : cut.cornerCount();
-            const hpsPoint* faceNormal = nullptr;
-            if (way == NormalWay::PerFaceInOrder) faceNormal = normalAt(normals, static_cast<long long>(k));
-            if (way == NormalWay::PerFaceIndexed) faceNormal = normalAt(normals, normalFace.face()[0]);
-            // A one-entry normal face names no corner normals.
-            const bool cornerNormals = way == NormalWay::PerCornerByVertex ||
-                                       (way == NormalWay::PerCornerIndexed && normalFace.faceSize() != 1);
-            for (std::size_t t = 0; t < corners; t += 3) {
-                hpsTriPoly* tri = mesh.createTriPoly(f[c[t]], f[c[t + 1]], f[c[t + 2]], kAutoId);
-                if (!tri) continue;
-                hpsPolyPropertyContainer& props = tri->getPropertyContainer();
-                if (faceNormal) props.setPropertyPoly(makeNormal(*faceNormal));
-                if (!cornerNormals) continue;
-                const hpsPoint* n[3];
-                for (int i = 0; i < 3; ++i) {
-                    const unsigned corner = c[t + i];
-                    if (way == NormalWay::PerCornerByVertex) n[i] = normalAt(normals, f[corner]);
-                    else n[i] = corner < normalFace.faceSize() ? normalAt(normals, normalFace.face()[corner]) : nullptr;
-                }
-                if (n[0]) props.setPropertyV1(makeNormal(*n[0]));
-                if (n[1]) props.setPropertyV2(makeNormal(*n[1]));
-                if (n[2]) props.setPropertyV3(makeNormal(*n[2]));
+            FaceNormals n{way, normals, nullptr, nullptr, 0};
+            if (way == NormalWay::PerFaceInOrder) n.face = normalAt(normals, static_cast<long long>(k));
+            if (way == NormalWay::PerFaceIndexed) n.face = normalAt(normals, normalFace.face()[0]);
+            if (way == NormalWay::PerCornerIndexed) {
+                n.entries = normalFace.face();
+                n.entryCount = normalFace.faceSize();
             }
+            addTriangles(mesh, f, c, corners, n);
         }
         if (paired) normalFace.next();
     }

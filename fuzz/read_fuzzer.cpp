@@ -340,10 +340,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         delete second.root;
     }
 
-    // The extended reads, with the option bits the first byte picks (never
-    // none): they parse as the default read does, so they fail exactly when
-    // it fails, and their records hold to the same rules.
-    const unsigned extended = size ? (data[0] & (hps_VRO_Polygons | hps_VRO_Grids | hps_VRO_Inline)) : 0u;
+    // An extended read, with option bits the input's hash picks (never none):
+    // it parses as the default read does, so it fails exactly when that one
+    // fails, and its records hold to the same rules.
+    const unsigned extended = static_cast<unsigned>(hash >> 5) & (hps_VRO_Polygons | hps_VRO_Grids | hps_VRO_Inline);
     Read wide = readFile(gInput->path, extended ? extended : unsigned(hps_VRO_Polygons | hps_VRO_Grids));
     checkRecords(wide);
     HPS_CHECK(!wide.root == !first.root);
