@@ -39,6 +39,13 @@ void warnIgnoredFaces(std::size_t faces, std::size_t kept, std::size_t normalFac
                   << std::endl;
 }
 
+void SceneBuilder::addMeshNode() {
+    hpsTriPolyMesh* mesh = new (std::nothrow) hpsTriPolyMesh();
+    hpsTriPolyMeshHaptic* meshNode = mesh ? new (std::nothrow) hpsTriPolyMeshHaptic(mesh) : nullptr;
+    if (!meshNode) delete mesh;
+    addNode(meshNode);
+}
+
 bool SceneBuilder::currentNodeIsMeshNode() const {
     return passesShapeClassTest(currentNode, hpsTriPolyMeshHaptic::hpsTriPolyMeshHapticClassTypeId);
 }
@@ -59,10 +66,7 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
 
     switch (event) {
     case BuilderEvent::BeginNode: {
-        hpsTriPolyMesh* mesh = new (std::nothrow) hpsTriPolyMesh();
-        hpsTriPolyMeshHaptic* meshNode = mesh ? new (std::nothrow) hpsTriPolyMeshHaptic(mesh) : nullptr;
-        if (!meshNode) delete mesh;
-        addNode(meshNode);
+        addMeshNode();
         normalPerVertex = 1;
         creaseAngle = 0.0;
         convex = 1;

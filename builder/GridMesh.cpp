@@ -41,10 +41,7 @@ void appendEntry(FaceList& faces, int entry) {
 int SceneBuilder::gridEvent(BuilderEvent event, TokenCode field, const char* text) {
     switch (event) {
     case BuilderEvent::BeginNode: {
-        hpsTriPolyMesh* mesh = new (std::nothrow) hpsTriPolyMesh();
-        hpsTriPolyMeshHaptic* meshNode = mesh ? new (std::nothrow) hpsTriPolyMeshHaptic(mesh) : nullptr;
-        if (!meshNode) delete mesh;
-        addNode(meshNode);
+        addMeshNode();
         grid = GridData();
         normalPerVertex = 1;
         creaseAngle = 0.0;

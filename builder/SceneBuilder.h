@@ -112,6 +112,7 @@ private:
     std::size_t collectPointRun(GrowingArray<hpsPoint>& list, const ElementRun& run);
     std::size_t collectIndexRun(FaceList& faces, int& newFacePending, const ElementRun& run);
     bool currentNodeIsMeshNode() const;
+    void addMeshNode(); // an empty mesh node, attached; becomes currentNode
     void buildFaceSetMesh();
     void resetFaceSetData();
 

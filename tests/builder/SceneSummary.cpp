@@ -173,6 +173,17 @@ ReadResult readText(const std::string& text, unsigned options) {
 
 ReadResult readFixture(const std::string& name) { return readPath(fixturePath(name)); }
 
+void expectFirstMesh(const ReadResult& r, const std::string& triangles, const std::string& err,
+                     const std::string& errors) {
+    const hpsTriPolyMeshHaptic* m = findMesh(r.root.get());
+    ASSERT_TRUE(m) << r.summary;
+    EXPECT_EQ(describeTriangles(*m->getMesh()), triangles);
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.errors, errors);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(m->getMesh()->hasSpatialPartition());
+}
+
 const hpsTriPolyMeshHaptic* findMesh(const hpsNode* node, int which) {
     std::vector<const hpsNode*> stack{node};
     while (!stack.empty()) {

@@ -49,6 +49,12 @@ ReadResult readText(const std::string& text, unsigned options = 0);
 // Reads a file of tests/builder/fixtures.
 ReadResult readFixture(const std::string& name);
 
+// Expects the read to have built a mesh, ready for touch queries, with
+// `triangles` (describeTriangles), `err` on standard error, nothing on
+// standard output and `errors` (describeErrors) in the list.
+void expectFirstMesh(const ReadResult& r, const std::string& triangles, const std::string& err,
+                     const std::string& errors = "");
+
 // The first mesh met in pre-order under `node`, or null.
 const hpsTriPolyMeshHaptic* findMesh(const hpsNode* node, int which = 0);
 

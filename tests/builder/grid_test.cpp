@@ -27,14 +27,7 @@ class GridRows : public testing::TestWithParam<GridRow> {};
 
 TEST_P(GridRows, BuildsTriangles) {
     const GridRow& row = GetParam();
-    const ReadResult r = readText(grid(row.fields), hps_VRO_Grids);
-    const hpsTriPolyMeshHaptic* m = findMesh(r.root.get());
-    ASSERT_TRUE(m) << r.summary;
-    EXPECT_EQ(describeTriangles(*m->getMesh()), row.triangles);
-    EXPECT_EQ(r.errors, row.errors);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(m->getMesh()->hasSpatialPartition());
+    expectFirstMesh(readText(grid(row.fields), hps_VRO_Grids), row.triangles, "", row.errors);
 }
 
 std::string rowName(const testing::TestParamInfo<GridRow>& info) { return info.param.name; }

@@ -46,14 +46,7 @@ class PolygonRows : public testing::TestWithParam<PolygonRow> {};
 
 TEST_P(PolygonRows, BuildsTriangles) {
     const PolygonRow& row = GetParam();
-    const ReadResult r = readText(faceSet(row.fields), hps_VRO_Polygons);
-    const hpsTriPolyMeshHaptic* m = findMesh(r.root.get());
-    ASSERT_TRUE(m) << r.summary;
-    EXPECT_EQ(describeTriangles(*m->getMesh()), row.triangles);
-    EXPECT_EQ(r.err, row.err);
-    EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(m->getMesh()->hasSpatialPartition());
+    expectFirstMesh(readText(faceSet(row.fields), hps_VRO_Polygons), row.triangles, row.err);
 }
 
 std::string rowName(const testing::TestParamInfo<PolygonRow>& info) { return info.param.name; }
