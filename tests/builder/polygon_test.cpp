@@ -200,10 +200,11 @@ TEST(Polygons, CreaseAngleGoesToTheMeshWithoutNormals) {
     EXPECT_EQ(m->getMesh()->getCreaseAngle(), 0.5);
 }
 
-// The bit and nothing else turns the quads into triangles.
+// The bit and nothing else turns the quads into triangles; a bit the library
+// does not know changes nothing.
 TEST(Polygons, OnlyThePolygonBitKeepsQuads) {
     const std::string text = faceSet(with(kPoints, "coordIndex [ 0 1 2 3 ] "));
-    for (unsigned options : {0u, unsigned(hps_VRO_Grids), unsigned(hps_VRO_Inline)}) {
+    for (unsigned options : {0u, unsigned(hps_VRO_Grids), 1u << 3, 1u << 31}) {
         const ReadResult r = readText(text, options);
         ASSERT_TRUE(findMesh(r.root.get())) << r.summary;
         EXPECT_EQ(describeTriangles(*findMesh(r.root.get())->getMesh()), "") << options;
