@@ -70,13 +70,16 @@ bool FaceTriangulator::earClip() {
     ring_.resize(n);
     for (std::size_t i = 0; i < n; ++i) ring_[i] = static_cast<unsigned>(i);
 
-    auto isEar = [this](std::size_t k) {
+    std::size_t work = kEarClipWork * n * n;
+    auto isEar = [this, &work](std::size_t k) {
         const std::size_t m = ring_.size();
         const unsigned a = ring_[(k + m - 1) % m], b = ring_[k], c = ring_[(k + 1) % m];
         const double t = turn(u_[a], v_[a], u_[b], v_[b], u_[c], v_[c]);
         if (t < 0) return false;
         if (t == 0) return true;
         for (unsigned q : ring_) {
+            if (work == 0) return false;
+            --work;
             if (q == a || q == b || q == c) continue;
             if (turn(u_[a], v_[a], u_[b], v_[b], u_[q], v_[q]) >= 0 &&
                 turn(u_[b], v_[b], u_[c], v_[c], u_[q], v_[q]) >= 0 &&
@@ -88,7 +91,7 @@ bool FaceTriangulator::earClip() {
 
     std::size_t k = 0, sinceLastEar = 0;
     while (ring_.size() > 3) {
-        if (sinceLastEar++ > ring_.size()) return false;
+        if (sinceLastEar++ > ring_.size() || work == 0) return false;
         if (!isEar(k)) {
             k = (k + 1) % ring_.size();
             continue;

@@ -23,9 +23,12 @@
 
 namespace hpsvrml {
 
-// Ear clipping costs about the square of the corners; beyond this a face
-// gets the fan, so that no single face can hold a read up.
-constexpr std::size_t kMaxEarClipCorners = 4096;
+// Ear clipping costs about the square of the corners, and on a hostile face
+// their cube: beyond this many corners, or once its tests of corners against
+// ears pass kEarClipWork times the square, a face gets the fan, so that no
+// face and no file of such faces can hold a read up.
+constexpr std::size_t kMaxEarClipCorners = 256;
+constexpr std::size_t kEarClipWork = 4;
 
 class FaceTriangulator {
 public:

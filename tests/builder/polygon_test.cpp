@@ -192,6 +192,25 @@ TEST(Polygons, ConcaveFaceInAnotherPlaneIsClippedInIt) {
     EXPECT_NE(describeTriangles(*m->getMesh()), "0 1 2; 0 2 3; 0 3 4; 0 4 5"); // not the fan
 }
 
+// A comb of more corners than ear clipping takes on gets the fan: every
+// triangle from the face's first corner.
+TEST(Polygons, ConcaveFaceBeyondTheEarClippingLimitGetsTheFan) {
+    std::string points, indices;
+    const int teeth = 70; // 4 corners a tooth, 280 in all
+    for (int t = 0; t < teeth; ++t)
+        points += std::to_string(2 * t) + " 0 0, " + std::to_string(2 * t) + " 3 0, " + std::to_string(2 * t + 1) +
+                  " 3 0, " + std::to_string(2 * t + 1) + " 1 0, ";
+    for (int i = 0; i < 4 * teeth; ++i) indices += std::to_string(i) + " ";
+    const ReadResult r = readText(faceSet("convex FALSE coord Coordinate { point [ " + points +
+                                          "] } coordIndex [ " + indices + "] "),
+                                  hps_VRO_Polygons);
+    const hpsTriPolyMeshHaptic* m = findMesh(r.root.get());
+    ASSERT_TRUE(m) << r.summary;
+    const hpsTriPolyMesh& mesh = *m->getMesh();
+    for (int t = 0; t < mesh.getNumTriPolys(); ++t) EXPECT_EQ(mesh.getTriPoly(t)->getVertex(0)->getId(), 0);
+    EXPECT_GT(mesh.getNumTriPolys(), 0);
+}
+
 TEST(Polygons, CreaseAngleGoesToTheMeshWithoutNormals) {
     const ReadResult r =
         readText(faceSet(with(kPoints, "creaseAngle 0.5 coordIndex [ 0 1 2 3 ] ")), hps_VRO_Polygons);
