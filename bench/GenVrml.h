@@ -16,15 +16,16 @@ namespace bench {
 enum class GenKind {
     Mesh,            // one IndexedFaceSet grid: "x y z," and "a, b, c, -1," per line
     MeshWithNormals, // the same with a per-vertex Normal node
+    QuadMesh,        // the same grid as one quad per cell, "a, b, c, d, -1," per line
     Shapes,          // primitive shapes under transforms, with appearances
     Nesting,         // groups nested `count` deep around one shape
     DefUse,          // `count` DEF'd shapes, each used once later
 };
 
-// Parses "mesh", "normals", "shapes", "nesting" or "defuse"; false if unknown.
+// Parses "mesh", "normals", "quads", "shapes", "nesting" or "defuse"; false if unknown.
 bool parseGenKind(const std::string& name, GenKind& kind);
 
-// Writes the file; `count` is triangles for the meshes, shapes for Shapes,
+// Writes the file; `count` is triangles for the meshes (two per quad), shapes for Shapes,
 // depth for Nesting and pairs for DefUse.  Returns false on a write error.
 bool generateVrml(std::FILE* out, GenKind kind, std::size_t count);
 

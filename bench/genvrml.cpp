@@ -99,10 +99,19 @@ void header(Out& out, const char* what) {
     out << "#VRML V2.0 utf8\n# genvrml: " << what << "\n\n";
 }
 
-void mesh(Out& out, std::size_t triangles, bool normals) {
+// The same cell, as one quad or two triangles, wound alike.
+void cell(Out& out, std::size_t a, std::size_t b, std::size_t c, std::size_t d, bool quads, bool both) {
+    if (quads) out << a << ", " << c << ", " << d << ", " << b << ", -1,\n";
+    else if (both) out << a << ", " << c << ", " << b << ", -1,\n" << b << ", " << c << ", " << d << ", -1,\n";
+    else out << a << ", " << c << ", " << b << ", -1,\n";
+}
+
+void mesh(Out& out, std::size_t triangles, bool normals, bool quads = false) {
+    // A quad grid covers its triangles in whole cells.
+    if (quads) triangles += triangles % 2;
     const Grid g = gridFor(triangles);
     const std::size_t across = g.columns + 1;
-    header(out, normals ? "triangle grid with per-vertex normals" : "triangle grid");
+    header(out, quads ? "quad grid" : normals ? "triangle grid with per-vertex normals" : "triangle grid");
     out << "WorldInfo { title \"grid of " << triangles << " triangles\" }\n";
     out << "Shape {\n"
            "  appearance Appearance {\n"
@@ -147,10 +156,9 @@ void mesh(Out& out, std::size_t triangles, bool normals) {
             const std::size_t b = a + 1;
             const std::size_t c = a + across;
             const std::size_t d = c + 1;
-            out << a << ", " << c << ", " << b << ", -1,\n";
-            if (++written == triangles) break;
-            out << b << ", " << c << ", " << d << ", -1,\n";
-            ++written;
+            const bool both = written + 2 <= triangles;
+            cell(out, a, b, c, d, quads, both);
+            written += both ? 2 : 1;
         }
     }
     out << "    ]\n"
@@ -205,6 +213,7 @@ void generate(Out& out, GenKind kind, std::size_t count) {
     switch (kind) {
     case GenKind::Mesh: mesh(out, count, false); break;
     case GenKind::MeshWithNormals: mesh(out, count, true); break;
+    case GenKind::QuadMesh: mesh(out, count, false, true); break;
     case GenKind::Shapes: shapes(out, count); break;
     case GenKind::Nesting: nesting(out, count); break;
     case GenKind::DefUse: defUse(out, count); break;
@@ -219,6 +228,7 @@ bool parseGenKind(const std::string& name, GenKind& kind) {
         GenKind kind;
     };
     static const Name kNames[] = {{"mesh", GenKind::Mesh},       {"normals", GenKind::MeshWithNormals},
+                                  {"quads", GenKind::QuadMesh},
                                   {"shapes", GenKind::Shapes},   {"nesting", GenKind::Nesting},
                                   {"defuse", GenKind::DefUse}};
     for (const Name& n : kNames) {
@@ -247,10 +257,11 @@ std::string generateVrml(GenKind kind, std::size_t count) {
 
 std::size_t trianglesForBytes(GenKind kind, std::size_t bytes) {
     // Measured on grids of about 2 million triangles: 41.6 bytes a triangle
-    // (points and faces), 56 with normals; shapes are about 330 bytes each.
+    // (points and faces), 56 with normals, 32 as quads; shapes are about 330 bytes each.
     switch (kind) {
     case GenKind::Mesh: return bytes * 10 / 416;
     case GenKind::MeshWithNormals: return bytes / 56;
+    case GenKind::QuadMesh: return bytes * 10 / 320; // about 32 bytes a triangle: one face line per two
     case GenKind::Shapes: return bytes / 330;
     default: return bytes / 64;
     }

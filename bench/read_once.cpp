@@ -1,7 +1,10 @@
 // hps_read_once: one read of one file in a fresh process, for the memory
 // figures of the benchmark.
 //
-//   hps_read_once FILE
+//   hps_read_once FILE [OPTIONS]
+//
+// OPTIONS, a number, are the hpsVRMLReadOption bits of the read (default 0,
+// which reads with hpsReadVRMLFile).
 //
 // A process of its own starts from a known baseline: only the libraries and
 // the C++ runtime are resident when the read begins, so the peak resident
@@ -18,8 +21,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "SceneCount.h"
@@ -42,6 +47,14 @@ long long heapInUse() {
     return static_cast<long long>(m.uordblks + m.hblkhd);
 }
 
+// CPU time of the process: on a machine others share, steadier than the
+// clock on the wall.
+double processSeconds() {
+    struct timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 void warmUp() {
     char path[] = "/tmp/hps_read_once_XXXXXX";
     const int fd = mkstemp(path);
@@ -57,10 +70,11 @@ void warmUp() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: hps_read_once FILE\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: hps_read_once FILE [OPTIONS]\n");
         return 2;
     }
+    const unsigned options = argc == 3 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 0)) : 0u;
     // A first read of an empty world leaves behind what every read keeps
     // between reads (the scanner's buffer, the idle builder), so that it is
     // part of the baseline and not charged to the scene.
@@ -68,9 +82,11 @@ int main(int argc, char** argv) {
 
     const long long heapBefore = heapInUse();
     const long long rssBefore = residentBytes();
+    const double cpu0 = processSeconds();
     const auto t0 = std::chrono::steady_clock::now();
-    hpsSeparator* scene = hpsReadVRMLFile(argv[1]);
+    hpsSeparator* scene = options ? hpsReadVRMLFileWithOptions(argv[1], options) : hpsReadVRMLFile(argv[1]);
     const auto t1 = std::chrono::steady_clock::now();
+    const double cpu = processSeconds() - cpu0;
     const int records = hpsVRMLGetNumErrors();
     hpsReadVRMLFile(nullptr); // the builder goes; the scene stays
     const long long sceneBytes = heapInUse() - heapBefore;
@@ -79,9 +95,9 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     const hpsvrml::bench::SceneCount count = hpsvrml::bench::countScene(scene);
     std::printf("ok=%d records=%d nodes=%zu meshes=%zu vertices=%zu triangles=%zu "
-                "read_s=%.6f scene_bytes=%lld rss_before=%lld rss_peak=%lld\n",
+                "read_s=%.6f read_cpu_s=%.6f scene_bytes=%lld rss_before=%lld rss_peak=%lld\n",
                 scene ? 1 : 0, records, count.nodes, count.meshes, count.vertices,
-                count.triangles, std::chrono::duration<double>(t1 - t0).count(), sceneBytes,
+                count.triangles, std::chrono::duration<double>(t1 - t0).count(), cpu, sceneBytes,
                 rssBefore, static_cast<long long>(usage.ru_maxrss) * 1024);
     std::fflush(stdout);
     delete scene;

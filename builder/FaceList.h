@@ -39,6 +39,12 @@ public:
         return bySize_[n] + (faces_ != 0 && lastSize_ == n ? 1 : 0);
     }
 
+    // Faces of more than 3 indices, and all indices of all faces.
+    std::size_t facesOfMoreThanThree() const {
+        return bySize_[0] + (faces_ != 0 && lastSize_ > 3 ? 1 : 0);
+    }
+    std::size_t indexCount() const { return indices_.size() - (faces_ != 0 ? faces_ - 1 : 0); }
+
     // Gives back the memory of the indices before `face` (a face the cursor
     // of a last reading pass stands at); see GrowingArray::discardBefore.
     void discardBefore(const int* face) {

@@ -22,6 +22,7 @@
 
 #include "builder/ClassTest.h"
 #include "builder/Conversions.h"
+#include "builder/FaceWalk.h"
 #include "builder/SceneBuilder.h"
 #include "base/ErrorList.h"
 #include "base/ElementRun.h"
@@ -31,26 +32,6 @@ namespace hpsvrml {
 
 namespace {
 
-// Asks the mesh to number vertices and triangles itself, 0, 1, 2 ... in
-// creation order; a coordIndex value is then both the position of a point
-// and the id of its vertex.
-constexpr int kAutoId = 2147483647;
-
-// Empties a list; storage is kept for the next face set unless it is large.
-void clearPoints(GrowingArray<hpsPoint>& list) {
-    constexpr std::size_t kKeep = std::size_t(1) << 14;
-    if (list.capacity() > kKeep) list.release();
-    else list.clear();
-}
-
-// The normal at position `index`, or null when the index names none.
-const hpsPoint* normalAt(const GrowingArray<hpsPoint>& normals, long long index) {
-    return index >= 0 && static_cast<unsigned long long>(index) < normals.size() ? &normals[index]
-                                                                                  : nullptr;
-}
-
-hpsNormalPolyProperty* makeNormal(const hpsPoint& n) { return new hpsNormalPolyProperty(n); }
-
 // "WARNING: Ignored 2/5 non-triangle faces in IndexedFaceSet.", or of the
 // normal faces: `what` ends the line.
 void warnIgnored(std::size_t ignored, std::size_t all, const char* what) {
@@ -58,36 +39,19 @@ void warnIgnored(std::size_t ignored, std::size_t all, const char* what) {
               << std::endl;
 }
 
-// Walks the faces of a list that have one of the kept sizes, in order, in
-// the last pass over the list: the memory of the faces walked is given back
-// on the way, so that a large list does not stay beside the mesh it fills.
-class KeptFaces {
-public:
-    KeptFaces(FaceList& faces, std::size_t size1, std::size_t size2)
-        : list_(faces), cursor_(faces), size1_(size1), size2_(size2) {
-        skip();
-    }
-    bool done() const { return cursor_.done(); }
-    const int* face() const { return cursor_.face(); }
-    std::size_t faceSize() const { return cursor_.faceSize(); }
-    void next() {
-        cursor_.advance();
-        skip();
-        if (++walked_ % kDiscardEvery == 0 && !cursor_.done()) list_.discardBefore(cursor_.face());
-    }
-
-private:
-    static constexpr std::size_t kDiscardEvery = std::size_t(1) << 16;
-    void skip() {
-        while (!cursor_.done() && cursor_.faceSize() != size1_ && cursor_.faceSize() != size2_) cursor_.advance();
-    }
-    FaceList& list_;
-    FaceList::Cursor cursor_;
-    std::size_t size1_, size2_;
-    std::size_t walked_ = 0;
-};
-
 } // namespace
+
+void warnIgnoredFaces(std::size_t faces, std::size_t kept, std::size_t normalFaces, std::size_t normalsKept) {
+    if (kept < faces) warnIgnored(faces - kept, faces, msg::NonTriangleFaces);
+    if (normalsKept < normalFaces) warnIgnored(normalFaces - normalsKept, normalFaces, msg::NonTriangleNormalFaces);
+}
+
+void SceneBuilder::addMeshNode() {
+    hpsTriPolyMesh* mesh = new (std::nothrow) hpsTriPolyMesh();
+    hpsTriPolyMeshHaptic* meshNode = mesh ? new (std::nothrow) hpsTriPolyMeshHaptic(mesh) : nullptr;
+    if (!meshNode) delete mesh;
+    addNode(meshNode);
+}
 
 bool SceneBuilder::currentNodeIsMeshNode() const {
     return passesClassTest(currentNode, kTriPolyMeshHapticClass);
@@ -109,12 +73,10 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
 
     switch (event) {
     case BuilderEvent::BeginNode: {
-        hpsTriPolyMesh* mesh = new (std::nothrow) hpsTriPolyMesh();
-        hpsTriPolyMeshHaptic* meshNode = mesh ? new (std::nothrow) hpsTriPolyMeshHaptic(mesh) : nullptr;
-        if (!meshNode) delete mesh;
-        addNode(meshNode);
+        addMeshNode();
         normalPerVertex = 1;
         creaseAngle = 0.0;
+        convex = 1;
         return 1;
     }
     case BuilderEvent::BeginField:
@@ -153,11 +115,11 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
             normalPerVertex = flag;
             return 1;
         }
+        case tok::convex: return reads(hps_VRO_Polygons) ? checkConversion(toBool(&convex, text)) : 1;
         case tok::ccw:
         case tok::color:
         case tok::colorIndex:
         case tok::colorPerVertex:
-        case tok::convex:
         case tok::coord:
         case tok::normal:
         case tok::solid:
@@ -285,6 +247,10 @@ void SceneBuilder::buildFaceSetMesh() {
         resetFaceSetData();
         return;
     }
+    if (reads(hps_VRO_Polygons)) {
+        buildPolygonMesh(*mesh);
+        return;
+    }
 
     // Faces kept: coordIndex triangles; normalIndex faces of 3 or 1 entries.
     const std::size_t triangles = coordinateFaces.facesOfSize(3);
@@ -300,10 +266,7 @@ void SceneBuilder::buildFaceSetMesh() {
     for (const hpsPoint& p : coordinatePoints) mesh->createVertex(p, kAutoId);
     clearPoints(coordinatePoints);
 
-    if (triangles < coordinateFaces.size())
-        warnIgnored(coordinateFaces.size() - triangles, coordinateFaces.size(), msg::NonTriangleFaces);
-    if (normalFacesKept < normalFaces.size())
-        warnIgnored(normalFaces.size() - normalFacesKept, normalFaces.size(), msg::NonTriangleNormalFaces);
+    warnIgnoredFaces(coordinateFaces.size(), triangles, normalFaces.size(), normalFacesKept);
 
     const GrowingArray<hpsPoint>& normals = normalVectors;
     KeptFaces tris(coordinateFaces, 3, 3);

@@ -46,7 +46,7 @@ std::size_t gCopyLimit = kDefaultCopyLimit;
 
 void setUseCopyLimit(std::size_t cost) { gCopyLimit = cost ? cost : kDefaultCopyLimit; }
 
-SceneBuilder::SceneBuilder() : root(new (std::nothrow) hpsSeparator()) {
+SceneBuilder::SceneBuilder(unsigned options) : options_(options), root(new (std::nothrow) hpsSeparator()) {
     currentParent = root;
 }
 
@@ -256,7 +256,7 @@ void SceneBuilder::rememberNameOfNodeThatBuildsNothing(TokenCode nodeType, const
         // collected for the USEs alone.
         const std::size_t n = nodeTypeStack.size();
         namedData = name;
-        namedDataInMesh = n >= 2 && nodeTypeStack[n - 2] == tok::IndexedFaceSet && currentNodeIsMeshNode();
+        namedDataInMesh = n >= 2 && isMeshNodeType(nodeTypeStack[n - 2]) && currentNodeIsMeshNode();
         namedDataValues.clear();
     } else if (nodeType == tok::Shape) {
         namedShape = name;
@@ -289,7 +289,7 @@ bool SceneBuilder::useSharedData(const std::string& name) {
     const auto& table = field == tok::coord ? sharedPoints : sharedVectors;
     const auto it = table.find(name);
     if (it == table.end()) return false;
-    if (nodeTypeStack.back() == tok::IndexedFaceSet && currentNodeIsMeshNode()) {
+    if (isMeshNodeType(nodeTypeStack.back()) && currentNodeIsMeshNode()) {
         GrowingArray<hpsPoint>& list = field == tok::coord ? coordinatePoints : normalVectors;
         for (const hpsPoint& p : it->second) list.push_back(p);
     }

@@ -10,6 +10,8 @@
 //   SceneBuilder.cpp  state, events, attaching, DEF/USE, teardown
 //   Translate.cpp     translateEvent: node types, fields, values
 //   FaceSetMesh.cpp   IndexedFaceSet data and the triangle mesh made of it
+//   PolygonMesh.cpp   the same mesh with faces of any size (hps_VRO_Polygons)
+//   GridMesh.cpp      ElevationGrid into the same lists (hps_VRO_Grids)
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include <hpsHAPTOS.h>
+#include <hpsVRML.h>
 
 #include "builder/FaceList.h"
 #include "builder/GrowingArray.h"
@@ -38,7 +41,8 @@ enum class BuilderEvent { BeginNode = 1, EndNode = 2, BeginField = 3, EndField =
 
 class SceneBuilder : public EventSink {
 public:
-    SceneBuilder();
+    // `options`: the hpsVRMLReadOption bits of the read (0: the default read).
+    explicit SceneBuilder(unsigned options = 0);
     ~SceneBuilder() override; // leaves root and its scene alone
 
     SceneBuilder(const SceneBuilder&) = delete;
@@ -110,8 +114,24 @@ private:
     std::size_t collectPointRun(GrowingArray<hpsPoint>& list, const ElementRun& run);
     std::size_t collectIndexRun(FaceList& faces, int& newFacePending, const ElementRun& run);
     bool currentNodeIsMeshNode() const;
+    void addMeshNode(); // an empty mesh node, attached; becomes currentNode
     void buildFaceSetMesh();
     void resetFaceSetData();
+
+    // PolygonMesh.cpp: buildFaceSetMesh when faces of any size are read.
+    void buildPolygonMesh(hpsTriPolyMesh& mesh);
+
+    // GridMesh.cpp: ElevationGrid (hps_VRO_Grids), through the face-set lists.
+    int gridEvent(BuilderEvent event, TokenCode field, const char* text);
+    int applyGridField(TokenCode field, const char* text);
+    void buildGridMesh();
+    // The node types whose Coordinate and Normal fill the face-set lists.
+    bool isMeshNodeType(TokenCode t) const {
+        return t == tok::IndexedFaceSet || (t == tok::ElevationGrid && reads(hps_VRO_Grids));
+    }
+
+    const unsigned options_;
+    bool reads(unsigned option) const { return (options_ & option) != 0; }
 
     int savedStateActive = 0;
     hpsSeparator* root = nullptr;
@@ -158,6 +178,16 @@ private:
     int newCoordinateFacePending = 0;
     int newNormalFacePending = 0;
     double creaseAngle = 0.0;
+    int convex = 1; // read only with hps_VRO_Polygons
+
+    // ElevationGrid fields other than those a face set has too (GridMesh.cpp).
+    struct GridData {
+        std::vector<double> heights;
+        int xDimension = 0, zDimension = 0;
+        double xSpacing = 1.0, zSpacing = 1.0;
+        int ccw = 1;
+    };
+    GridData grid;
 
     // Where the values of the open field go once the first of them has
     // passed translateEvent and its checks (FaceSetMesh.cpp).  Nothing those

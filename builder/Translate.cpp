@@ -64,6 +64,8 @@ int SceneBuilder::translateEvent(BuilderEvent event, const char* text) {
     case tok::Coordinate:
     case tok::Normal:
         return faceSetEvent(nodeType, event, fieldCode, text);
+    case tok::ElevationGrid:
+        return reads(hps_VRO_Grids) ? gridEvent(event, fieldCode, text) : 1;
     case tok::WorldInfo:
         if (event == BuilderEvent::FieldValue && fieldCode == tok::title && root)
             root->setName(hpsNodeName(text));

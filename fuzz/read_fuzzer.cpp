@@ -233,9 +233,9 @@ struct Read {
     std::vector<Record> records; // the error list, which is left empty
 };
 
-Read readFile(const std::string& path) {
+Read readFile(const std::string& path, unsigned options = 0) {
     Read r;
-    r.root = hpsReadVRMLFile(path.c_str());
+    r.root = options ? hpsReadVRMLFileWithOptions(path.c_str(), options) : hpsReadVRMLFile(path.c_str());
     const int n = hpsVRMLGetNumErrors();
     for (int i = 0; i < n; ++i) {
         const hpsVRMLError e = hpsVRMLPopEarliestError();
@@ -339,6 +339,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HPS_CHECK(walk(second.root).sameContent(walk(first.root)));
         delete second.root;
     }
+
+    // An extended read, with option bits the input's hash picks (never none):
+    // it parses as the default read does, so it fails exactly when that one
+    // fails, and its records hold to the same rules.
+    // Bit 3, which this library does not know yet, comes up too: it must be
+    // ignored.
+    const unsigned extended = static_cast<unsigned>(hash >> 5) & (hps_VRO_Polygons | hps_VRO_Grids | 8u);
+    Read wide = readFile(gInput->path, extended ? extended : unsigned(hps_VRO_Polygons | hps_VRO_Grids));
+    checkRecords(wide);
+    HPS_CHECK(!wide.root == !first.root);
+    if (wide.root) walk(wide.root);
+    delete wide.root;
 
     if (hpsSeparator* root = first.root) {
         const Census census = walk(root);

@@ -84,8 +84,12 @@ HPS_VRML_API hpsSeparator* hpsReadVRMLFile(const char* path);
  * default read does; 0 reads exactly as hpsReadVRMLFile.  Bits this library
  * does not know are ignored. */
 enum hpsVRMLReadOption {
-    hps_VRO_Default = 0 /* the default read */
+    hps_VRO_Default = 0,        /* the default read */
+    hps_VRO_Polygons = 1u << 1, /* faces of four or more corners become triangles */
+    hps_VRO_Grids = 1u << 2     /* ElevationGrid becomes a triangle mesh */
 };
+/* Bit 0 is kept for PROTO expansion and bit 3 for Inline.  Every extended
+ * bit at once is the or of them all (what the tool's -x turns on). */
 
 /* hpsReadVRMLFile with `options`: the same error list, the same null on a
  * syntax error, the same release on a null path. */

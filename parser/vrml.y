@@ -507,7 +507,8 @@ directionalLightField
     | on TC_Bool
     ;
 
-/* ElevationGrid */
+/* ElevationGrid: field events and values like IndexedFaceSet's, for the
+ * builder that turns the grid into a mesh when asked to. */
 elevationGridNode
     : ElevationGrid TC_OpenBrace { beginNode(tok::ElevationGrid); } elevationGridFields TC_CloseBrace { endNode(tok::ElevationGrid); }
     ;
@@ -516,19 +517,19 @@ elevationGridFields
     | elevationGridFields elevationGridField
     ;
 elevationGridField
-    : ccw TC_Bool
-    | color colorNodeValue
-    | colorPerVertex TC_Bool
-    | creaseAngle sfFloatValue
-    | height mfFloatValue
-    | normal normalNodeValue
-    | normalPerVertex TC_Bool
-    | solid TC_Bool
-    | texCoord textureCoordinateNodeValue
-    | xDimension TC_Int32
-    | xSpacing sfFloatValue
-    | zDimension TC_Int32
-    | zSpacing sfFloatValue
+    : ccw { beginField(tok::ccw); } sfBoolValue { endField(tok::ccw); }
+    | color { beginField(tok::color); } colorNodeValue { endField(tok::color); }
+    | colorPerVertex { beginField(tok::colorPerVertex); } sfBoolValue { endField(tok::colorPerVertex); }
+    | creaseAngle { beginField(tok::creaseAngle); } sfFloatValue { endField(tok::creaseAngle); }
+    | height { beginField(tok::height); } mfFloatValue { endField(tok::height); }
+    | normal { beginField(tok::normal); } normalNodeValue { endField(tok::normal); }
+    | normalPerVertex { beginField(tok::normalPerVertex); } sfBoolValue { endField(tok::normalPerVertex); }
+    | solid { beginField(tok::solid); } sfBoolValue { endField(tok::solid); }
+    | texCoord { beginField(tok::texCoord); } textureCoordinateNodeValue { endField(tok::texCoord); }
+    | xDimension { beginField(tok::xDimension); } sfInt32Value { endField(tok::xDimension); }
+    | xSpacing { beginField(tok::xSpacing); } sfFloatValue { endField(tok::xSpacing); }
+    | zDimension { beginField(tok::zDimension); } sfInt32Value { endField(tok::zDimension); }
+    | zSpacing { beginField(tok::zSpacing); } sfFloatValue { endField(tok::zSpacing); }
     ;
 
 /* Extrusion */

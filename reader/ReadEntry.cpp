@@ -43,7 +43,6 @@ hpsSeparator* hpsReadVRMLFile(const char* path) { return hpsReadVRMLFileWithOpti
 
 hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
     using namespace hpsvrml;
-    (void)options; // no extended reading yet
     hpsVRMLClearErrors();
     if (!path) {
         installCurrentBuilder(nullptr);
@@ -55,7 +54,7 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
         return nullptr;
     }
     installCurrentBuilder(nullptr);
-    SceneBuilder* builder = new (std::nothrow) SceneBuilder();
+    SceneBuilder* builder = new (std::nothrow) SceneBuilder(options);
     installCurrentBuilder(builder);
     hpsSeparator* root = nullptr;
     if (builder) {

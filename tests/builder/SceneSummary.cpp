@@ -93,11 +93,11 @@ std::string fixturePath(const std::string& name) {
 
 } // namespace
 
-ReadResult readPath(const std::string& path) {
+ReadResult readPath(const std::string& path, unsigned options) {
     ReadResult r;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    r.root.reset(hpsReadVRMLFile(path.c_str()));
+    r.root.reset(options ? hpsReadVRMLFileWithOptions(path.c_str(), options) : hpsReadVRMLFile(path.c_str()));
     r.out = testing::internal::GetCapturedStdout();
     r.err = testing::internal::GetCapturedStderr();
     r.errors = describeErrors();
@@ -157,7 +157,7 @@ std::string describeErrors() {
     return os.str();
 }
 
-ReadResult readText(const std::string& text) {
+ReadResult readText(const std::string& text, unsigned options) {
     static std::atomic<int> counter{0};
     // CTest runs test cases in parallel processes: the pid keeps their files apart.
     const std::string path = testing::TempDir() + "hps_builder_" + std::to_string(getpid()) + "_" +
@@ -166,12 +166,23 @@ ReadResult readText(const std::string& text) {
         std::ofstream f(path, std::ios::binary);
         f << text;
     }
-    ReadResult r = readPath(path);
+    ReadResult r = readPath(path, options);
     std::remove(path.c_str());
     return r;
 }
 
 ReadResult readFixture(const std::string& name) { return readPath(fixturePath(name)); }
+
+void expectFirstMesh(const ReadResult& r, const std::string& triangles, const std::string& err,
+                     const std::string& errors) {
+    const hpsTriPolyMeshHaptic* m = findMesh(r.root.get());
+    ASSERT_TRUE(m) << r.summary;
+    EXPECT_EQ(describeTriangles(*m->getMesh()), triangles);
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.errors, errors);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(m->getMesh()->hasSpatialPartition());
+}
 
 const hpsTriPolyMeshHaptic* findMesh(const hpsNode* node, int which) {
     std::vector<const hpsNode*> stack{node};

@@ -41,12 +41,19 @@ struct ReadResult {
     std::string err;                    // ... and to standard error
 };
 
-// Reads the file at `path` with hpsReadVRMLFile.
-ReadResult readPath(const std::string& path);
-// Writes `text` to a fresh file and reads it with hpsReadVRMLFile.
-ReadResult readText(const std::string& text);
+// Reads the file at `path` with hpsReadVRMLFile, or with
+// hpsReadVRMLFileWithOptions when `options` is not 0.
+ReadResult readPath(const std::string& path, unsigned options = 0);
+// Writes `text` to a fresh file and reads it as readPath does.
+ReadResult readText(const std::string& text, unsigned options = 0);
 // Reads a file of tests/builder/fixtures.
 ReadResult readFixture(const std::string& name);
+
+// Expects the read to have built a mesh, ready for touch queries, with
+// `triangles` (describeTriangles), `err` on standard error, nothing on
+// standard output and `errors` (describeErrors) in the list.
+void expectFirstMesh(const ReadResult& r, const std::string& triangles, const std::string& err,
+                     const std::string& errors = "");
 
 // The first mesh met in pre-order under `node`, or null.
 const hpsTriPolyMeshHaptic* findMesh(const hpsNode* node, int which = 0);

@@ -38,14 +38,7 @@ class MeshRows : public testing::TestWithParam<MeshRow> {};
 
 TEST_P(MeshRows, BuildsTriangles) {
     const MeshRow& row = GetParam();
-    const ReadResult r = readText(faceSet(row.fields));
-    const hpsTriPolyMeshHaptic* m = findMesh(r.root.get());
-    ASSERT_TRUE(m) << r.summary;
-    EXPECT_EQ(describeTriangles(*m->getMesh()), row.triangles);
-    EXPECT_EQ(r.err, row.err);
-    EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(m->getMesh()->hasSpatialPartition());
+    expectFirstMesh(readText(faceSet(row.fields)), row.triangles, row.err);
 }
 
 std::string rowName(const testing::TestParamInfo<MeshRow>& info) { return info.param.name; }

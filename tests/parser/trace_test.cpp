@@ -55,9 +55,13 @@ const TraceCase kTraceCases[] = {
     // Value tokens named directly send no value, with or without field events.
     {"BareBoolWithFieldEvents", "NavigationInfo { headlight FALSE }",
      "beginNode NavigationInfo; beginField headlight; endField headlight; endNode NavigationInfo"},
-    {"BareBoolAndIntWithoutFieldEvents",
-     "Shape { geometry ElevationGrid { xDimension 2 solid TRUE zDimension 3 } }",
-     "beginNode Shape; beginNode ElevationGrid; endNode ElevationGrid; endNode Shape"},
+    {"BareBoolWithoutFieldEvents", "Shape { geometry Extrusion { beginCap FALSE solid TRUE } }",
+     "beginNode Shape; beginNode Extrusion; endNode Extrusion; endNode Shape"},
+    // ElevationGrid's fields have their events, as a face set's do: the grid
+    // can become a mesh.
+    {"ElevationGridFieldEvents", "Shape { geometry ElevationGrid { xDimension 2 solid TRUE } }",
+     "beginNode Shape; beginNode ElevationGrid; beginField xDimension; value \"2\"; endField xDimension; "
+     "beginField solid; value \"TRUE\"; endField solid; endNode ElevationGrid; endNode Shape"},
     {"BareBoolInCollision", "Collision { collide FALSE }",
      "beginNode Collision; endNode Collision"},
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -397,6 +398,49 @@ TEST(Convert, ReportsTheReadsRecordsOnStandardError) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(contains(r.err, "primitives.wrl: hps_VET_NonUniformScaleOnNonLeaf: on line")) << r.err;
+}
+
+// The read flags: each reaches the read, -x turns on all of them, and
+// convert -x writes plain triangle meshes that a default read reads back.
+int trianglesOf(hpsSeparator* root) {
+    int n = 0;
+    std::vector<hpsNode*> stack{root};
+    while (!stack.empty()) {
+        hpsNode* node = stack.back();
+        stack.pop_back();
+        if (auto* m = dynamic_cast<hpsTriPolyMeshHaptic*>(node)) n += m->getMesh()->getNumTriPolys();
+        if (auto* sep = dynamic_cast<hpsSeparator*>(node))
+            for (int i = 0; i < sep->getNumChildren(); ++i) stack.push_back(sep->getChild(i));
+    }
+    return n;
+}
+
+TEST(Convert, ExtendedFlagsReachTheReadAndWritePlainMeshes) {
+    TempDir tmp;
+    const std::string in = tmp.file("quads.wrl"), out = tmp.file("plain.wrl");
+    {
+        std::ofstream f(in);
+        f << "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, "
+             "0 1 0 ] } coordIndex [ 0 1 2 3 ] } }\nShape { geometry ElevationGrid { xDimension 3 zDimension 3 "
+             "height [ 0 1 0 1 2 1 0 1 0 ] } }\n";
+    }
+    const std::vector<std::pair<std::vector<std::string>, const char*>> rows = {
+        {{}, "triangles  0"}, {{"--polygons"}, "triangles  2"}, {{"--grids"}, "triangles  8"},
+        {{"-x"}, "triangles  10"}, {{"--extended"}, "triangles  10"}};
+    for (const auto& row : rows) {
+        std::vector<std::string> args = {"-q"};
+        args.insert(args.end(), row.first.begin(), row.first.end());
+        args.insert(args.end(), {"show", in});
+        const RunResult r = runProgram(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(contains(r.out, row.second)) << (row.first.empty() ? "default" : row.first[0]) << r.out;
+    }
+    const RunResult r = runProgram({"-x", "convert", in, out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::unique_ptr<hpsSeparator> back(hpsReadVRMLFile(out.c_str()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(hpsVRMLGetNumErrors(), 0);
+    EXPECT_EQ(trianglesOf(back.get()), 10);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,73 @@
+// FaceWalk: what the builders of triangle meshes share (FaceSetMesh.cpp,
+// PolygonMesh.cpp): vertex numbering, the normal an index names, and the walk
+// over the faces of a list that are kept.
+#pragma once
+
+#include <cstddef>
+
+#include <hpsHAPTOS.h>
+
+#include "builder/FaceList.h"
+#include "builder/GrowingArray.h"
+
+namespace hpsvrml {
+
+// Asks the mesh to number vertices and triangles itself, 0, 1, 2 ... in
+// creation order; a coordIndex value is then both the position of a point
+// and the id of its vertex.
+constexpr int kAutoId = 2147483647;
+
+// Empties a list; storage is kept for the next face set unless it is large.
+inline void clearPoints(GrowingArray<hpsPoint>& list) {
+    constexpr std::size_t kKeep = std::size_t(1) << 14;
+    if (list.capacity() > kKeep) list.release();
+    else list.clear();
+}
+
+// The normal at position `index`, or null when the index names none.
+inline const hpsPoint* normalAt(const GrowingArray<hpsPoint>& normals, long long index) {
+    return index >= 0 && static_cast<unsigned long long>(index) < normals.size() ? &normals[index]
+                                                                                  : nullptr;
+}
+
+inline hpsNormalPolyProperty* makeNormal(const hpsPoint& n) { return new hpsNormalPolyProperty(n); }
+
+// Walks the faces of a list that have one of the kept sizes, in order, in
+// the last pass over the list: the memory of the faces walked is given back
+// on the way, so that a large list does not stay beside the mesh it fills.
+class KeptFaces {
+public:
+    // `orLarger`: faces of more than size1 indices are kept too.
+    KeptFaces(FaceList& faces, std::size_t size1, std::size_t size2, bool orLarger = false)
+        : list_(faces), cursor_(faces), size1_(size1), size2_(size2), orLarger_(orLarger) {
+        skip();
+    }
+    bool done() const { return cursor_.done(); }
+    const int* face() const { return cursor_.face(); }
+    std::size_t faceSize() const { return cursor_.faceSize(); }
+    void next() {
+        cursor_.advance();
+        skip();
+        if (++walked_ % kDiscardEvery == 0 && !cursor_.done()) list_.discardBefore(cursor_.face());
+    }
+
+private:
+    static constexpr std::size_t kDiscardEvery = std::size_t(1) << 16;
+    void skip() {
+        while (!cursor_.done() && !kept(cursor_.faceSize())) cursor_.advance();
+    }
+    bool kept(std::size_t size) const {
+        return size == size1_ || size == size2_ || (orLarger_ && size > size1_);
+    }
+    FaceList& list_;
+    FaceList::Cursor cursor_;
+    std::size_t size1_, size2_;
+    bool orLarger_;
+    std::size_t walked_ = 0;
+};
+
+// The warnings of the faces and normal faces a mesh leaves out, each only
+// when some are (FaceSetMesh.cpp).
+void warnIgnoredFaces(std::size_t faces, std::size_t kept, std::size_t normalFaces, std::size_t normalsKept);
+
+} // namespace hpsvrml
