@@ -14,6 +14,8 @@
 #include "base/ErrorList.h"
 #include "base/EventSink.h"
 #include "base/InputSource.h"
+#include "base/ReadPosition.h"
+#include "expand/ProtoExpander.h"
 #include "scanner/Scanner.h"
 
 namespace {
@@ -36,13 +38,51 @@ void reportNoFile(const char* path) {
     hpsvrml::recordError(hps_VET_NoFile, -1, path);
 }
 
+// Parses `input` into the current builder; memory running out ends the read
+// as a syntax error does.
+void parseInput(hpsvrml::InputSource& input) {
+    using namespace hpsvrml;
+    try {
+        setScannerInput(&input);
+        parseScene();
+        setScannerInput(nullptr);
+    } catch (...) {
+        // Only memory exhaustion can get here; end as a syntax error does.
+        setScannerInput(nullptr);
+        reportSyntaxError(currentLine(), "out of memory");
+    }
+}
+
+// hps_VRO_Protos: the file's text with its prototype instances expanded is
+// what the scanner reads, its lines mapped back to the file's for records.
+// The expansion's cost is the first charge against the USE copy limit.
+void parseExpanded(std::FILE* file, const char* path, hpsvrml::SceneBuilder* builder) {
+    using namespace hpsvrml;
+    ExpandedText expanded;
+    try {
+        InputSource source(file);
+        if (!expandPrototypes(source, path, useCopyLimit(), expanded)) return;
+        if (source.failed()) {
+            reportSyntaxError(expanded.lines.empty() ? 1 : expanded.lines.back(), source.failureMessage());
+            return;
+        }
+    } catch (...) {
+        reportSyntaxError(currentLine(), "out of memory");
+        return;
+    }
+    builder->chargeCopyCost(expanded.cost);
+    gLineMap = LineMap{expanded.lines.data(), expanded.lines.size()};
+    InputSource text(expanded.text.data(), expanded.text.size());
+    parseInput(text);
+    gLineMap = LineMap{};
+}
+
 } // namespace
 
 hpsSeparator* hpsReadVRMLFile(const char* path) { return hpsReadVRMLFileWithOptions(path, hps_VRO_Default); }
 
 hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
     using namespace hpsvrml;
-    (void)options; // no extended reading yet
     hpsVRMLClearErrors();
     if (!path) {
         installCurrentBuilder(nullptr);
@@ -58,15 +98,11 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
     installCurrentBuilder(builder);
     hpsSeparator* root = nullptr;
     if (builder) {
-        try {
+        if (options & hps_VRO_Protos) {
+            parseExpanded(file, path, builder);
+        } else {
             InputSource input(file);
-            setScannerInput(&input);
-            parseScene();
-            setScannerInput(nullptr);
-        } catch (...) {
-            // Only memory exhaustion can get here; end as a syntax error does.
-            setScannerInput(nullptr);
-            reportSyntaxError(currentLine(), "out of memory");
+            parseInput(input);
         }
         root = builder->getRoot();
     }
