@@ -16,7 +16,9 @@ struct ReadFlag {
 };
 
 inline const std::vector<ReadFlag>& readFlags() {
-    static const std::vector<ReadFlag> flags = {};
+    static const std::vector<ReadFlag> flags = {
+        {"--protos", hps_VRO_Protos, "expand PROTO and EXTERNPROTO instances"},
+    };
     return flags;
 }
 
