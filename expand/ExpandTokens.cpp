@@ -35,17 +35,20 @@ TokenKind bracketKind(char c) {
     }
 }
 
-// A string runs to its closing quote; a backslash escapes the character
-// after it; without a closing quote it ends at a newline, as the scanner's.
+// A string runs over newlines to its closing quote; a backslash escapes the
+// character after it.  Without a closing quote the scanner's longest match
+// ends at the last newline of the text.
 std::size_t stringEnd(std::string_view text, std::size_t i) {
+    const std::size_t start = i;
     for (++i; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size()) {
             ++i;
             continue;
         }
-        if (text[i] == '"' || text[i] == '\n') return i + 1;
+        if (text[i] == '"') return i + 1;
     }
-    return text.size();
+    const std::size_t newline = text.rfind('\n');
+    return newline == std::string_view::npos || newline < start ? text.size() : newline + 1;
 }
 
 } // namespace
@@ -54,7 +57,8 @@ TokenizedText tokenize(std::string_view text) {
     TokenizedText out;
     std::size_t i = 0;
     int line = 1;
-    if (!text.empty() && text[0] == '#') {
+    // The first line goes to the scanner as it is: it judges the header.
+    if (!text.empty()) {
         i = text.find('\n');
         i = i == std::string_view::npos ? text.size() : i + 1;
         out.header = text.substr(0, i);

@@ -36,7 +36,7 @@ inline bool isWord(const Token& t, int code) { return t.kind == TokenKind::Word 
 bool isFieldType(int code);
 
 // A file's text split into tokens; the text must outlive them.  The header
-// line (a first line that begins with '#') is not split: it is handed on
+// line (the first line, whatever it holds) is not split: it is handed on
 // as written, in `header`, with its newline.
 struct TokenizedText {
     std::string_view header;
