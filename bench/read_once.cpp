@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -57,8 +58,8 @@ void warmUp() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: hps_read_once FILE\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: hps_read_once FILE [READ_OPTIONS]\n");
         return 2;
     }
     // A first read of an empty world leaves behind what every read keeps
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
     const long long heapBefore = heapInUse();
     const long long rssBefore = residentBytes();
     const auto t0 = std::chrono::steady_clock::now();
-    hpsSeparator* scene = hpsReadVRMLFile(argv[1]);
+    const unsigned options = argc == 3 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 0)) : 0;
+    hpsSeparator* scene = hpsReadVRMLFileWithOptions(argv[1], options);
     const auto t1 = std::chrono::steady_clock::now();
     const int records = hpsVRMLGetNumErrors();
     hpsReadVRMLFile(nullptr); // the builder goes; the scene stays

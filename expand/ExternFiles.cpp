@@ -59,10 +59,13 @@ bool localTarget(std::string_view url, const std::string& holder, UrlTarget& out
     return true;
 }
 
-std::string readAll(InputSource& input) {
+std::string readAll(InputSource& input, std::size_t max) {
     std::string text;
     char buf[1 << 16];
-    while (const std::size_t n = input.read(buf, sizeof buf)) text.append(buf, n);
+    while (const std::size_t n = input.read(buf, sizeof buf)) {
+        text.append(buf, n);
+        if (text.size() > max) break;
+    }
     const std::size_t nul = text.find('\0');
     if (nul != std::string::npos) text.resize(nul);
     return text;
@@ -74,8 +77,8 @@ bool readLocalFile(const std::string& path, std::string& text) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     InputSource input(f);
-    text = readAll(input);
-    const bool ok = !input.failed();
+    text = readAll(input, kMaxLibraryBytes);
+    const bool ok = !input.failed() && text.size() <= kMaxLibraryBytes;
     std::fclose(f);
     return ok;
 }

@@ -7,6 +7,7 @@
 // anything by being read.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,8 +27,12 @@ struct UrlTarget {
 bool localTarget(std::string_view url, const std::string& holder, UrlTarget& out);
 
 // Every byte `input` serves (gzip inflated), up to the first NUL, which the
-// scanner reads as the end of input.
-std::string readAll(InputSource& input);
+// scanner reads as the end of input; it stops once more than `max` have come.
+std::string readAll(InputSource& input, std::size_t max = ~std::size_t(0));
+
+// A file of prototypes larger than this (inflated) is taken as unreadable:
+// a url may name a file that never ends, such as one of the kernel's.
+constexpr std::size_t kMaxLibraryBytes = std::size_t(64) << 20;
 
 // The text of the regular file at `path`; false when it cannot be read.
 bool readLocalFile(const std::string& path, std::string& text);

@@ -19,6 +19,13 @@ endif()
 
 # Handled by the scanner rather than the grammar's keyword list.
 list(APPEND words DEF USE PROTO EXTERNPROTO ROUTE TO IS Script PointSet NULL TRUE FALSE)
+# The interface words that the prototype expansion reads (hps_VRO_Protos).
+file(STRINGS ${TOKENS} proto_lines REGEX "^HPS_(PROTO_WORD|FIELD_TYPE)\\(")
+foreach(line IN LISTS proto_lines)
+  string(REGEX REPLACE "^HPS_[A-Z_]+\\(([A-Za-z0-9_]+),.*$" "\\1" word "${line}")
+  list(APPEND words ${word})
+endforeach()
+list(REMOVE_DUPLICATES words)
 
 set(text "# VRML keywords for the read fuzzer; generated from base/tokens.def.\n")
 foreach(word IN LISTS words)
