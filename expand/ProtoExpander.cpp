@@ -10,6 +10,7 @@
 // an instance all come out right without copying text first.
 #include "expand/ProtoExpander.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <iostream>
@@ -580,6 +581,13 @@ std::string markerFor(const std::vector<Token>& tokens) {
 }
 
 void Expander::run(std::string text, const char* path) {
+    // Without a PROTO or EXTERNPROTO there is nothing to expand: the text
+    // goes on as it is, its lines its own (an empty map).
+    if (text.find("PROTO") == std::string::npos) {
+        out_.text = std::move(text);
+        out_.lines.clear();
+        return;
+    }
     auto file = std::make_unique<LoadedFile>();
     file->path = path ? path : "";
     file->text = std::move(text);
@@ -621,6 +629,10 @@ bool expandPrototypes(InputSource& input, const char* path, std::size_t costLimi
         reportSyntaxError(e.line, e.text.c_str());
         return false;
     }
+    // Where the text ends, for a record about the input itself (a failed
+    // source), as the scanner would stand there.
+    gReadPosition.line = out.lines.empty() ? 1 + static_cast<int>(std::count(out.text.begin(), out.text.end(), '\n'))
+                                           : out.lines.back();
     return true;
 }
 

@@ -23,7 +23,7 @@ class InputSource;
 
 struct ExpandedText {
     std::string text;
-    std::vector<int> lines; // lines[k]: source line of line k; lines[0] unused
+    std::vector<int> lines; // lines[k]: source line of line k; lines[0] unused; empty: the same lines
     std::size_t cost = 0;   // tokens written for instances
 };
 

@@ -63,7 +63,7 @@ void parseExpanded(std::FILE* file, const char* path, hpsvrml::SceneBuilder* bui
         InputSource source(file);
         if (!expandPrototypes(source, path, useCopyLimit(), expanded)) return;
         if (source.failed()) {
-            reportSyntaxError(expanded.lines.empty() ? 1 : expanded.lines.back(), source.failureMessage());
+            reportSyntaxError(currentLine(), source.failureMessage());
             return;
         }
     } catch (...) {

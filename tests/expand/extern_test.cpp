@@ -6,6 +6,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "ExpandFixtures.h"
@@ -92,6 +93,26 @@ TEST_F(ExternTest, DirectoriesAndDevicesAreNoFiles) {
     const auto r = readText(vrml("EXTERNPROTO D [ ] [ \"lib\" \"/dev/zero\" \"file:///dev/null\" ]\nD { }"));
     EXPECT_EQ(r.summary, "Sep");
     EXPECT_EQ(r.errors, "NoFile@2:EXTERNPROTO D: no url read: \"lib\" \"/dev/zero\" \"file:///dev/null\"");
+}
+
+} // namespace
+
+namespace {
+
+// The file itself compressed and cut short: the expansion reads all of it
+// first, and the damage ends the read as it does by default.
+TEST(ExpandInput, DamagedCompressedFileEndsTheRead) {
+    const std::string path = writeFile("cut.wrl.gz", "");
+    gzFile gz = gzopen(path.c_str(), "wb");
+    std::string text = "#VRML V2.0 utf8\nPROTO P [ ] { Box { } }\n";
+    for (int i = 0; i < 2000; ++i) text += "Shape { geometry P { } }\n";
+    gzputs(gz, text.c_str());
+    gzclose(gz);
+    ASSERT_EQ(truncate(path.c_str(), 300), 0);
+    const auto r = readWith(path, hps_VRO_Protos);
+    EXPECT_EQ(r.summary, "null");
+    EXPECT_NE(r.errors.find("SyntaxError@"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("compressed data is damaged"), std::string::npos) << r.errors;
 }
 
 } // namespace
