@@ -240,7 +240,10 @@ Read readFile(const std::string& path, unsigned options = hps_VRO_Default) {
     const int n = hpsVRMLGetNumErrors();
     for (int i = 0; i < n; ++i) {
         const hpsVRMLError e = hpsVRMLPopEarliestError();
-        r.records.emplace_back(e.GetError(), e.GetLine(), e.GetMSG() ? e.GetMSG() : "(null)");
+        // Every record has a message ("" at the least).  Checked here, not
+        // by a stand-in text: "(null)" is a token a file may hold.
+        HPS_CHECK(e.GetMSG() != nullptr);
+        r.records.emplace_back(e.GetError(), e.GetLine(), e.GetMSG() ? e.GetMSG() : "");
     }
     return r;
 }
@@ -267,7 +270,7 @@ void checkRecords(const Read& r) {
     }
     for (const Record& rec : r.records) {
         const int kind = std::get<0>(rec);
-        HPS_CHECK(kind >= hps_VET_NoFile && kind <= hps_VET_InvalidHeader && std::get<2>(rec) != "(null)");
+        HPS_CHECK(kind >= hps_VET_NoFile && kind <= hps_VET_InvalidHeader);
     }
 }
 
