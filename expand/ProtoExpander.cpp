@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <iostream>
 #include <map>
@@ -613,6 +614,20 @@ void Expander::run(std::string text, const char* path) {
 }
 
 } // namespace
+
+bool mentionsPrototypes(InputSource& input) {
+    static constexpr char kWord[] = "PROTO";
+    constexpr std::size_t kKeep = sizeof kWord - 2; // a word split across two blocks
+    char buf[(1 << 16) + kKeep];
+    std::size_t kept = 0;
+    while (const std::size_t n = input.read(buf + kept, sizeof buf - kept)) {
+        const std::string_view block(buf, kept + n);
+        if (block.find(kWord) != std::string_view::npos) return true;
+        kept = std::min(kKeep, block.size());
+        std::memmove(buf, buf + block.size() - kept, kept);
+    }
+    return input.failed();
+}
 
 bool expandPrototypes(InputSource& input, const char* path, std::size_t costLimit, ExpandedText& out) {
     Expander expander(out, costLimit);

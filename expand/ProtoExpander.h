@@ -39,4 +39,11 @@ constexpr int kMaxInstanceDepth = 64;
 // failed input is left to the caller, which asks `input`.
 bool expandPrototypes(InputSource& input, const char* path, std::size_t costLimit, ExpandedText& out);
 
+// True when the text `input` serves holds the word PROTO (EXTERNPROTO
+// included) anywhere, or when the input fails: only then is there anything
+// for expandPrototypes to do.  Reads until the first one, keeping nothing,
+// so that a file without prototypes can be read again, as it is, at the cost
+// of one pass over its bytes.
+bool mentionsPrototypes(InputSource& input);
+
 } // namespace hpsvrml

@@ -38,6 +38,11 @@ void reportNoFile(const char* path) {
     hpsvrml::recordError(hps_VET_NoFile, -1, path);
 }
 
+bool isRegularFile(std::FILE* file) {
+    struct stat st;
+    return fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Parses `input` into the current builder; memory running out ends the read
 // as a syntax error does.
 void parseInput(hpsvrml::InputSource& input) {
@@ -58,6 +63,25 @@ void parseInput(hpsvrml::InputSource& input) {
 // The expansion's cost is the first charge against the USE copy limit.
 void parseExpanded(std::FILE* file, const char* path, hpsvrml::SceneBuilder* builder) {
     using namespace hpsvrml;
+    if (isRegularFile(file)) {
+        // A file that holds no PROTO is read as the default read reads it,
+        // after one pass that looks for the word; a pipe cannot be read
+        // twice, and goes through the expansion, which hands such text on.
+        bool mentions;
+        {
+            InputSource probe(file);
+            mentions = mentionsPrototypes(probe);
+        }
+        if (std::fseek(file, 0, SEEK_SET) != 0) {
+            reportSyntaxError(1, "the file cannot be read a second time");
+            return;
+        }
+        if (!mentions) {
+            InputSource input(file);
+            parseInput(input);
+            return;
+        }
+    }
     ExpandedText expanded;
     try {
         InputSource source(file);

@@ -177,6 +177,22 @@ TEST(ProtoOption, DefaultReadStillStopsAtTheInstance) {
     EXPECT_EQ(readText(text, hps_VRO_Protos | 0x80000000u).summary, readText(text).summary);
 }
 
+// Files without prototypes read with the option exactly as without it:
+// the scene, the records and the console lines.
+TEST(ProtoOption, PlainFilesReadAsByDefault) {
+    for (const char* name : {"table.wrl", "def_use.wrl", "collision.wrl", "primitives.wrl"}) {
+        const std::string path = std::string(HPS_SOURCE_DIR) + "/examples/" + name;
+        const auto plain = hpsexpandtest::readWith(path, hps_VRO_Default);
+        const auto expanded = hpsexpandtest::readWith(path, hps_VRO_Protos);
+        EXPECT_EQ(expanded.summary, plain.summary) << name;
+        EXPECT_EQ(expanded.errors, plain.errors) << name;
+        EXPECT_EQ(expanded.out, plain.out) << name;
+    }
+    // Nor does the word in a comment or a string change a scene.
+    const std::string text = vrml("# no PROTO here\nWorldInfo { info \"PROTO\" }\nShape { geometry Box { } }\n");
+    EXPECT_EQ(readText(text).summary, readText(text, hps_VRO_Default).summary);
+}
+
 TEST(ProtoOption, ExpansionCountsAgainstTheCopyLimit) {
     std::string text = kBallProto + "PROTO Many [ ] { Group { children [";
     for (int i = 0; i < 100; ++i) text += " Shape { geometry Ball { } }";
