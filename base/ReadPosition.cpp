@@ -4,5 +4,6 @@
 namespace hpsvrml {
 
 ReadPosition gReadPosition;
+LineMap gLineMap;
 
 } // namespace hpsvrml

@@ -6,6 +6,8 @@
 // the reader's state it is process-wide: one read at a time.
 #pragma once
 
+#include <cstddef>
+
 namespace hpsvrml {
 
 struct ReadPosition {
@@ -19,7 +21,22 @@ struct ReadPosition {
 
 extern ReadPosition gReadPosition;
 
-inline int currentLine() { return gReadPosition.line; }
+// With prototypes expanded, the scanner reads text written for it, whose
+// lines are not the file's: lines[k] is the file's line for its line k
+// (size entries).  Null for every other read.  Kept apart from the position,
+// which the scanner resets at the start of a parse.
+struct LineMap {
+    const int* lines = nullptr;
+    std::size_t size = 0;
+};
+
+extern LineMap gLineMap;
+
+inline int currentLine() {
+    const int line = gReadPosition.line;
+    if (!gLineMap.lines || line < 0 || static_cast<std::size_t>(line) >= gLineMap.size) return line;
+    return gLineMap.lines[line];
+}
 
 // True, with the value that "%d" reads from `text`, when `text` is the text
 // of the token just returned and the scanner has already read that token as

@@ -20,13 +20,15 @@ enum class GenKind {
     Shapes,          // primitive shapes under transforms, with appearances
     Nesting,         // groups nested `count` deep around one shape
     DefUse,          // `count` DEF'd shapes, each used once later
+    Protos,          // `count` instances of a small PROTO (read with hps_VRO_Protos)
 };
 
-// Parses "mesh", "normals", "quads", "shapes", "nesting" or "defuse"; false if unknown.
+// Parses "mesh", "normals", "quads", "shapes", "nesting", "defuse" or "protos";
+// false if unknown.
 bool parseGenKind(const std::string& name, GenKind& kind);
 
 // Writes the file; `count` is triangles for the meshes (two per quad), shapes for Shapes,
-// depth for Nesting and pairs for DefUse.  Returns false on a write error.
+// depth for Nesting, pairs for DefUse and instances for Protos.  Returns false on a write error.
 bool generateVrml(std::FILE* out, GenKind kind, std::size_t count);
 
 // The same into memory (tests).

@@ -209,6 +209,28 @@ void defUse(Out& out, std::size_t pairs) {
     out << "  ]\n}\n";
 }
 
+// A prototype of the kind robot models are built from: a transform around
+// a shape, with a default, a value and a children field; each instance
+// overrides one value and nests one plain shape.
+void protos(Out& out, std::size_t instances) {
+    header(out, "PROTO instances");
+    out << "PROTO Part [ exposedField SFVec3f translation 0 0 0\n"
+           "             exposedField SFColor color 0.8 0.8 0.8\n"
+           "             exposedField MFNode children [ ] ] {\n"
+           "  Transform { translation IS translation children [\n"
+           "    Shape { appearance Appearance { material Material { diffuseColor IS color } }\n"
+           "            geometry Box { size 0.2 0.2 0.2 } }\n"
+           "    Group { children IS children } ] }\n"
+           "}\n";
+    out << "Group {\n  children [\n";
+    for (std::size_t n = 0; n < instances; ++n) {
+        out << "    Part { translation ";
+        out.number(static_cast<double>(n % 100) * 0.5) << ' ';
+        out.number(static_cast<double>(n / 100) * 0.5) << " 0 children [ Shape { geometry Sphere { radius 0.05 } } ] }\n";
+    }
+    out << "  ]\n}\n";
+}
+
 void generate(Out& out, GenKind kind, std::size_t count) {
     switch (kind) {
     case GenKind::Mesh: mesh(out, count, false); break;
@@ -217,6 +239,7 @@ void generate(Out& out, GenKind kind, std::size_t count) {
     case GenKind::Shapes: shapes(out, count); break;
     case GenKind::Nesting: nesting(out, count); break;
     case GenKind::DefUse: defUse(out, count); break;
+    case GenKind::Protos: protos(out, count); break;
     }
 }
 
@@ -230,7 +253,7 @@ bool parseGenKind(const std::string& name, GenKind& kind) {
     static const Name kNames[] = {{"mesh", GenKind::Mesh},       {"normals", GenKind::MeshWithNormals},
                                   {"quads", GenKind::QuadMesh},
                                   {"shapes", GenKind::Shapes},   {"nesting", GenKind::Nesting},
-                                  {"defuse", GenKind::DefUse}};
+                                  {"defuse", GenKind::DefUse}, {"protos", GenKind::Protos}};
     for (const Name& n : kNames) {
         if (name == n.text) {
             kind = n.kind;

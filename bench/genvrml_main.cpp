@@ -1,6 +1,6 @@
 // genvrml: writes a generated VRML 2.0 file (see GenVrml.h).
 //
-//   genvrml KIND COUNT [OUTPUT]     KIND: mesh, normals, shapes, nesting, defuse
+//   genvrml KIND COUNT [OUTPUT]     KIND: mesh, normals, shapes, nesting, defuse, protos
 //   genvrml KIND --mb SIZE [OUTPUT] a mesh or shapes file of about SIZE MB
 //
 // Without OUTPUT the file goes to standard output.
@@ -15,7 +15,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: genvrml mesh|normals|shapes|nesting|defuse COUNT [OUTPUT]\n"
+                 "usage: genvrml mesh|normals|shapes|nesting|defuse|protos COUNT [OUTPUT]\n"
                  "       genvrml mesh|normals|shapes --mb SIZE [OUTPUT]\n");
     return 2;
 }

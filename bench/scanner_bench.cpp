@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
             }
         } else if (i > 0 && startsWith(argv[i], "--kind=", &value)) {
             if (!hpsvrml::bench::parseGenKind(value, kind) || kind == GenKind::Nesting ||
-                kind == GenKind::DefUse) {
+                kind == GenKind::DefUse || kind == GenKind::Protos) {
                 std::fprintf(stderr, "scanner_bench: --kind is mesh, normals or shapes\n");
                 return 2;
             }

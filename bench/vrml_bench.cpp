@@ -1,8 +1,13 @@
 // vrml_bench: the whole reader and writer timed on given files, beside the
 // machine's floor on the same files.
 //
-//   vrml_bench --file=PATH [--file=PATH ...] [--scratch=DIR] [--parts=LIST]
+//   vrml_bench --file=PATH [--file=PATH ...] [--protos-file=PATH ...]
+//              [--read-options=N] [--scratch=DIR] [--parts=LIST]
 //              [--tables-only] [benchmark flags]
+//
+// A --protos-file is read with hps_VRO_Protos (its label gets "+protos");
+// --read-options=N adds the hpsVRMLReadOption bits N to the reads of every
+// file, so that a run with and one without an option compare.
 //
 // Per file, as benchmarks of their own (named part/label, the label being the
 // file name without ".wrl"):
@@ -62,6 +67,7 @@ struct Input {
     std::string path;
     std::string label;
     std::string outPath; // where write and roundtrip put their output
+    unsigned options = 0; // hpsVRMLReadOption bits of every read
     double bytes = 0;
     // From reads in fresh processes.
     bool memoryKnown = false;
@@ -166,7 +172,7 @@ void measureMemory(Input& in) {
     long long peak = 0;
     ChildResult r;
     for (int run = 0; run < gColdRuns; ++run) {
-        r = runChild({gReadOnce, in.path}, true);
+        r = runChild({gReadOnce, in.path, std::to_string(in.options)}, true);
         if (!r.ran) {
             std::fprintf(stderr, "vrml_bench: cannot run %s\n", gReadOnce.c_str());
             return;
@@ -217,7 +223,7 @@ void benchRead(benchmark::State& state, const Input* in) {
     hpsvrml::bench::SceneCount count;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        hpsSeparator* scene = hpsReadVRMLFile(in->path.c_str());
+        hpsSeparator* scene = hpsReadVRMLFileWithOptions(in->path.c_str(), in->options);
         state.SetIterationTime(secondsSince(t0));
         if (!scene) {
             state.SkipWithError("the read failed");
@@ -236,7 +242,7 @@ hpsSeparator* sceneFor(const Input* in) {
     static hpsSeparator* scene = nullptr;
     if (loaded != in) {
         delete scene;
-        scene = in ? hpsReadVRMLFile(in->path.c_str()) : nullptr;
+        scene = in ? hpsReadVRMLFileWithOptions(in->path.c_str(), in->options) : nullptr;
         loaded = in;
     }
     return scene;
@@ -310,7 +316,7 @@ void benchWriteFloor(benchmark::State& state, const Input* in) {
 void benchRoundTrip(benchmark::State& state, const Input* in) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        hpsSeparator* scene = hpsReadVRMLFile(in->path.c_str());
+        hpsSeparator* scene = hpsReadVRMLFileWithOptions(in->path.c_str(), in->options);
         const int written = scene && hpsWriteBogusVRMLFile(in->outPath.c_str(), scene);
         state.SetIterationTime(secondsSince(t0));
         delete scene;
@@ -458,7 +464,8 @@ bool startsWith(const char* arg, const char* prefix, const char** rest) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: vrml_bench --file=PATH [--file=PATH ...] [--scratch=DIR]\n"
+                 "usage: vrml_bench --file=PATH [--file=PATH ...] [--protos-file=PATH ...]\n"
+                 "                  [--read-options=N] [--scratch=DIR]\n"
                  "                  [--parts=scan,read,memory,write,roundtrip,floor]\n"
                  "                  [--tables-only] [--cold-runs=N]\n"
                  "                  [benchmark flags]\n");
@@ -470,6 +477,7 @@ int usage() {
 int main(int argc, char** argv) {
     std::set<std::string> parts{"scan", "read", "memory", "write", "roundtrip", "floor"};
     std::vector<char*> rest{argv[0]};
+    unsigned readOptions = 0;
     for (int i = 1; i < argc; ++i) {
         const char* value = nullptr;
         if (startsWith(argv[i], "--file=", &value)) {
@@ -477,6 +485,14 @@ int main(int argc, char** argv) {
             in.path = value;
             in.label = labelOf(in.path);
             gInputs.push_back(in);
+        } else if (startsWith(argv[i], "--protos-file=", &value)) {
+            Input in;
+            in.path = value;
+            in.label = labelOf(in.path) + "+protos";
+            in.options = hps_VRO_Protos;
+            gInputs.push_back(in);
+        } else if (startsWith(argv[i], "--read-options=", &value)) {
+            readOptions = static_cast<unsigned>(std::strtoul(value, nullptr, 0));
         } else if (startsWith(argv[i], "--scratch=", &value)) {
             gScratch = value;
         } else if (startsWith(argv[i], "--read-once=", &value)) {
@@ -502,6 +518,7 @@ int main(int argc, char** argv) {
     }
     if (gInputs.empty()) return usage();
     for (Input& in : gInputs) {
+        in.options |= readOptions;
         const long long size = fileSize(in.path);
         if (size <= 0) {
             std::fprintf(stderr, "vrml_bench: cannot read %s\n", in.path.c_str());

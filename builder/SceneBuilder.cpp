@@ -45,6 +45,7 @@ std::size_t gCopyLimit = kDefaultCopyLimit;
 } // namespace
 
 void setUseCopyLimit(std::size_t cost) { gCopyLimit = cost ? cost : kDefaultCopyLimit; }
+std::size_t useCopyLimit() { return gCopyLimit; }
 
 SceneBuilder::SceneBuilder(unsigned options) : options_(options), root(new (std::nothrow) hpsSeparator()) {
     currentParent = root;

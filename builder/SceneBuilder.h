@@ -36,6 +36,8 @@ struct Primitive; // base/Primitives.h
 // back the default, 2^23.  A USE beyond it ends the read as running out of
 // memory does.  For tests and the fuzzer, which keep their runs small.
 void setUseCopyLimit(std::size_t cost);
+// The limit in force (expanded prototypes count against it too).
+std::size_t useCopyLimit();
 
 enum class BuilderEvent { BeginNode = 1, EndNode = 2, BeginField = 3, EndField = 4, FieldValue = 5 };
 
@@ -62,6 +64,9 @@ public:
     void setDefName(const char* name) override;
     void useNode(const char* name) override;
     void destroyPartialScene() override;
+    // Counts `cost` against the USE copy limit, as copies already made
+    // (the text that expanded prototypes added).
+    void chargeCopyCost(std::size_t cost) { copyCost += cost; }
 
     // Gives one event its meaning (text is "" except for FieldValue).
     // 1 when handled or passed over, 0 when it failed with a recorded error.

@@ -1,8 +1,8 @@
 // walk_scene: the smallest complete use of hpsVRML40.
 //
-//   walk_scene FILE [COPY.wrl]
+//   walk_scene [--protos] FILE [COPY.wrl]
 //
-// Reads FILE, walks the scene it became and prints one line per host node,
+// Reads FILE (with --protos, its PROTO instances expanded), walks the scene it became and prints one line per host node,
 // prints the problems the reader met, optionally writes the scene back out
 // as VRML 2.0, and frees everything.  Only the public headers are used.
 #include <hpsVRML.h>
@@ -59,14 +59,21 @@ void printNode(const hpsNode& node, int depth) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Extended reading is a bit of the read options.
+    unsigned options = hps_VRO_Default;
+    if (argc > 1 && std::string(argv[1]) == "--protos") {
+        options |= hps_VRO_Protos;
+        --argc;
+        ++argv;
+    }
     if (argc < 2 || argc > 3) {
-        std::cerr << "usage: walk_scene FILE [COPY.wrl]\n";
+        std::cerr << "usage: walk_scene [--protos] FILE [COPY.wrl]\n";
         return 2;
     }
 
     // Read.  The caller owns the returned scene; null means the file could
     // not be opened or held a syntax error.
-    hpsSeparator* scene = hpsReadVRMLFile(argv[1]);
+    hpsSeparator* scene = hpsReadVRMLFileWithOptions(argv[1], options);
 
     // Inspect the problems met while reading (popping empties the list).
     const int problems = hpsVRMLGetNumErrors();

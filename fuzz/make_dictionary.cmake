@@ -21,6 +21,13 @@ if(word_count LESS 150)
   message(FATAL_ERROR "only ${word_count} words found in ${TOKENS}")
 endif()
 
+# The interface words that the prototype expansion reads (hps_VRO_Protos).
+file(STRINGS ${TOKENS} proto_lines REGEX "^HPS_(PROTO_WORD|FIELD_TYPE)\\(")
+foreach(line IN LISTS proto_lines)
+  string(REGEX REPLACE "^HPS_[A-Z_]+\\(([A-Za-z0-9_]+),.*$" "\\1" word "${line}")
+  list(APPEND words ${word})
+endforeach()
+
 # The header line, as the reader checks it.
 file(STRINGS ${MESSAGES} header REGEX "^HPS_TEXT\\(Header, \"")
 string(REGEX REPLACE "^HPS_TEXT\\(Header, \"([^\"]*)\"\\).*$" "\\1" header "${header}")

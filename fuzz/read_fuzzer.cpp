@@ -7,7 +7,8 @@
 // the ones an application gets.  The same bytes are read a second time cut
 // into small blocks (so that tokens straddle every kind of buffer end), some
 // runs also without the scanner's hand-written matchers or without the runs
-// of list elements: the outcome, error records and every value of the scene
+// of list elements (half of the inputs with hps_VRO_Protos, both times): the
+// outcome, error records and every value of the scene
 // included, must not change.  The scene is walked (every node, vertex,
 // triangle and normal property is touched, every transform composed), cloned,
 // searched by name and written; the written text is read again, and unless the
@@ -233,13 +234,16 @@ struct Read {
     std::vector<Record> records; // the error list, which is left empty
 };
 
-Read readFile(const std::string& path, unsigned options = 0) {
+Read readFile(const std::string& path, unsigned options = hps_VRO_Default) {
     Read r;
-    r.root = options ? hpsReadVRMLFileWithOptions(path.c_str(), options) : hpsReadVRMLFile(path.c_str());
+    r.root = hpsReadVRMLFileWithOptions(path.c_str(), options);
     const int n = hpsVRMLGetNumErrors();
     for (int i = 0; i < n; ++i) {
         const hpsVRMLError e = hpsVRMLPopEarliestError();
-        r.records.emplace_back(e.GetError(), e.GetLine(), e.GetMSG() ? e.GetMSG() : "", e.GetMSG() != nullptr);
+        // Every record has a message ("" at the least).  Checked here, not
+        // by a stand-in text: "(null)" is a token a file may hold.
+        HPS_CHECK(e.GetMSG() != nullptr);
+        r.records.emplace_back(e.GetError(), e.GetLine(), e.GetMSG() ? e.GetMSG() : "");
     }
     return r;
 }
@@ -266,7 +270,7 @@ void checkRecords(const Read& r) {
     }
     for (const Record& rec : r.records) {
         const int kind = std::get<0>(rec);
-        HPS_CHECK(kind >= hps_VET_NoFile && kind <= hps_VET_InvalidHeader && std::get<3>(rec));
+        HPS_CHECK(kind >= hps_VET_NoFile && kind <= hps_VET_InvalidHeader);
     }
 }
 
@@ -306,20 +310,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gInput->replace(data, size);
-    Read first = readFile(gInput->path);
+    // Half of the inputs are read with their prototypes expanded, the other
+    // half by default; both reads of an input use the same options.
+    std::size_t hash = size;
+    for (size_t i = 0; i < size && i < 64; ++i) hash = hash * 31 + data[i];
+    const unsigned options = (hash >> 7) % 2 ? hps_VRO_Protos : hps_VRO_Default;
+    Read first = readFile(gInput->path, options);
     checkRecords(first);
     checkErrorReport(first);
 
     // The same bytes in small blocks, perhaps without the hand-written
     // matchers, or with them but without the runs of list elements.
-    std::size_t hash = size;
-    for (size_t i = 0; i < size && i < 64; ++i) hash = hash * 31 + data[i];
     hpsvrml::setScannerReadLimit(size <= 4096 ? kTinyBlocks[hash % (sizeof kTinyBlocks / sizeof kTinyBlocks[0])]
                                               : kSmallBlocks[hash % (sizeof kSmallBlocks / sizeof kSmallBlocks[0])]);
     const std::size_t mode = (hash >> 3) % 3;
     hpsvrml::setScannerFastPaths(mode != 1);
     hpsvrml::setParserElementRuns(mode != 2);
-    Read second = readFile(gInput->path);
+    Read second = readFile(gInput->path, options);
     hpsvrml::setScannerReadLimit(0);
     hpsvrml::setScannerFastPaths(true);
     hpsvrml::setParserElementRuns(true);

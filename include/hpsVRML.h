@@ -84,12 +84,23 @@ HPS_VRML_API hpsSeparator* hpsReadVRMLFile(const char* path);
  * default read does; 0 reads exactly as hpsReadVRMLFile.  Bits this library
  * does not know are ignored. */
 enum hpsVRMLReadOption {
-    hps_VRO_Default = 0,        /* the default read */
+    hps_VRO_Default = 0, /* the default read */
+    /* PROTO and EXTERNPROTO: each instance is read as the first node of its
+     * prototype's body, with the instance's field values (or the defaults)
+     * put in for IS.  DEF names inside a body are each instance's own (they
+     * get a suffix of '~' and a number).  EXTERNPROTO urls name local files
+     * only, relative to the file that holds them (file: too, gzip too);
+     * nothing is fetched over a network.  When no url can be read, each
+     * instance builds nothing and one hps_VET_NoFile record names the
+     * prototype and the urls tried.  Instances nested deeper than 64 end the
+     * read as a syntax error; expanded text counts against the same cost
+     * limit as USE copies, beyond which the read ends as "out of memory". */
+    hps_VRO_Protos = 1u << 0,
     hps_VRO_Polygons = 1u << 1, /* faces of four or more corners become triangles */
     hps_VRO_Grids = 1u << 2     /* ElevationGrid becomes a triangle mesh */
 };
-/* Bit 0 is kept for PROTO expansion and bit 3 for Inline.  Every extended
- * bit at once is the or of them all (what the tool's -x turns on). */
+/* Every extended bit at once is the or of them all (what the tool's -x
+ * turns on). */
 
 /* hpsReadVRMLFile with `options`: the same error list, the same null on a
  * syntax error, the same release on a null path. */

@@ -16,6 +16,8 @@
 #   --data-dir DIR    where the generated files and the writer's output go
 #                     (default ${TMPDIR:-/tmp}/hpsvrml-bench; never the repository)
 #   --only LIST       only these files, by label (comma-separated, e.g. mesh-100MB)
+#   --read-options N  read every file with the hpsVRMLReadOption bits N too
+#                     (the cost of an option on files that do not need it)
 #   --                the rest goes to vrml_bench (Google Benchmark flags)
 #
 # The files are generated once and reused: the generator is deterministic, and
@@ -29,6 +31,7 @@ bin_dir=""
 data_dir="${TMPDIR:-/tmp}/hpsvrml-bench"
 only=""
 extra=()
+extra_read=()
 while (($#)); do
   case $1 in
     --quick) quick=1 ;;
@@ -36,6 +39,7 @@ while (($#)); do
     --bin-dir) bin_dir=$2; shift ;;
     --data-dir) data_dir=$2; shift ;;
     --only) only=$2; shift ;;
+    --read-options) extra_read=(--read-options="$2"); shift ;;
     --) shift; extra=("$@"); break ;;
     -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench.sh: unknown option $1 (try --help)" >&2; exit 2 ;;
@@ -63,6 +67,7 @@ if ((quick)); then
     "shapes-tiny     shapes 40"
     "nesting-20      nesting 20"
     "defuse-50       defuse 50"
+    "protos-200      protos 200"
   )
   bench_flags=(--benchmark_min_time=0.001 --benchmark_repetitions=1)
 else
@@ -78,6 +83,8 @@ else
     "nesting-200     nesting 200"
     "defuse-1000     defuse 1000"
     "defuse-10000    defuse 10000"
+    "protos-10000    protos 10000"
+    "protos-20000    protos 20000"
   )
   bench_flags=(--benchmark_min_time=0.2 --benchmark_repetitions=3)
 fi
@@ -93,11 +100,12 @@ for row in "${files[@]}"; do
     "$bin_dir/genvrml" $gen_args "$file.part"
     mv "$file.part" "$file"
   fi
-  args+=("--file=$file")
+  # PROTO instances are read with hps_VRO_Protos; the default read stops at them.
+  if [[ $gen_args == protos* ]]; then args+=("--protos-file=$file"); else args+=("--file=$file"); fi
 done
 ((${#args[@]})) || { echo "bench.sh: no file selected" >&2; exit 2; }
 
 echo "== $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) cores" >&2
 "$bin_dir/vrml_bench" "${args[@]}" --scratch="$data_dir" --tables-only \
-  "${bench_flags[@]}" "${extra[@]}"
+  "${extra_read[@]}" "${bench_flags[@]}" "${extra[@]}"
 rm -f "$data_dir"/*.written.wrl

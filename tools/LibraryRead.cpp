@@ -78,7 +78,33 @@ std::string LibraryConsole::finish() {
     return captured;
 }
 
+namespace {
+
+// The options of the latest read, for failureReason's hint.
+unsigned gLastOptions = 0;
+
+// True when the file at `path` defines `name` as a PROTO or EXTERNPROTO: a
+// syntax error at that word is then an instance that the default read does
+// not expand.  Plain text only; a compressed file gets no hint.
+bool definesProto(const std::string& path, const char* name) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::string text;
+    char buf[1 << 16];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
+    std::fclose(f);
+    const std::string word = std::string("PROTO ") + name;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
+        const std::size_t after = at + word.size();
+        if (after == text.size() || std::strchr(" \t\r\n[", text[after])) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 ReadResult readScene(const std::string& path, LibraryLines mode, unsigned options) {
+    gLastOptions = options;
     ReadResult result;
     LibraryConsole console(mode);
     auto start = std::chrono::steady_clock::now();
@@ -124,6 +150,8 @@ std::string failureReason(const std::string& path) {
         } else {
             s += " at the end of the input";
         }
+        if (!(gLastOptions & hps_VRO_Protos) && msg && *msg && definesProto(path, msg))
+            s += "\n  hint: \"" + printable(msg, 60) + "\" is a PROTO instance; --protos expands them";
         return s;
     }
     if (latest.GetError() == hps_VET_NoFile) {

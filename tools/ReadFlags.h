@@ -17,6 +17,7 @@ struct ReadFlag {
 
 inline const std::vector<ReadFlag>& readFlags() {
     static const std::vector<ReadFlag> flags = {
+        {"--protos", hps_VRO_Protos, "expand PROTO and EXTERNPROTO instances"},
         {"--polygons", hps_VRO_Polygons, "faces of four or more corners become triangles"},
         {"--grids", hps_VRO_Grids, "ElevationGrid nodes become triangle meshes"},
     };

@@ -632,3 +632,27 @@ TEST(Render, FileNamesAreEscapedInTheCaption) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// --protos (hps_VRO_Protos)
+
+TEST(Protos, DefaultReadHintsAtTheOptionAndTheOptionReads) {
+    TempDir tmp;
+    const std::string arm = kExamples + "arm_protos.wrl";
+    RunResult plain = runProgram({"check", "--no-progress", arm});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_TRUE(contains(plain.out, "syntax error on line 23 at \"Link\"\n  hint: \"Link\" is a PROTO instance; "
+                                    "--protos expands them"))
+        << plain.out;
+    for (const char* flag : {"--protos", "-x"}) {
+        RunResult r = runProgram({"check", "--no-progress", flag, arm});
+        EXPECT_EQ(r.status, 0) << flag << ": " << r.out << r.err;
+        EXPECT_FALSE(contains(r.out, "hint")) << r.out;
+    }
+    // convert writes the instances out as plain nodes, which a default read takes.
+    RunResult c = runProgram({"convert", "--protos", arm, tmp.file("flat.wrl")});
+    ASSERT_EQ(c.status, 0) << c.err;
+    RunResult shown = runProgram({"show", tmp.file("flat.wrl")});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_TRUE(contains(shown.out, "hpsCylinder  radius 0.03 height 0.25")) << shown.out;
+}
