@@ -89,11 +89,11 @@ private:
 
 } // namespace
 
-Outcome readQuietly(const std::string& path) {
+Outcome readQuietly(const std::string& path, unsigned options) {
     Outcome o;
     {
         Silence quiet;
-        o.root.reset(hpsReadVRMLFile(path.c_str()));
+        o.root.reset(hpsReadVRMLFileWithOptions(path.c_str(), options));
     }
     while (hpsVRMLGetNumErrors() > 0) o.errors.push_back(hpsVRMLPopEarliestError());
     for (const hpsVRMLError& e : o.errors)
@@ -126,15 +126,19 @@ std::string errorText(const std::vector<hpsVRMLError>& errors) {
 }
 
 const char* tableHeader() {
-    return "file\toutcome\tseparators\tboxes\tspheres\tcones\tcylinders\tmeshes\tvertices\ttriangles\terrors";
+    return "file\toutcome\tseparators\tboxes\tspheres\tcones\tcylinders\tmeshes\tvertices\ttriangles\terrors"
+           "\textended: outcome separators/primitives/meshes/triangles errors";
 }
 
-std::string tableRow(const std::string& file, const Outcome& o) {
+std::string tableRow(const std::string& file, const Outcome& o, const Outcome& extended) {
     const Census& c = o.census;
+    const Census& x = extended.census;
     std::ostringstream row;
     row << file << '\t' << outcomeText(o) << '\t' << c.separators << '\t' << c.boxes << '\t' << c.spheres
         << '\t' << c.cones << '\t' << c.cylinders << '\t' << c.meshes << '\t' << c.vertices << '\t'
-        << c.triangles << '\t' << errorText(o.errors);
+        << c.triangles << '\t' << errorText(o.errors) << '\t' << outcomeText(extended) << ' ' << x.separators
+        << '/' << x.boxes + x.spheres + x.cones + x.cylinders << '/' << x.meshes << '/' << x.triangles << ' '
+        << errorText(extended.errors);
     return row.str();
 }
 

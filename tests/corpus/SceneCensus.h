@@ -36,7 +36,10 @@ struct Outcome {
 // Reads `path` with hpsReadVRMLFile, the console streams silenced (the
 // reader's warnings would drown a test log), and takes the error list, which
 // is left empty.
-Outcome readQuietly(const std::string& path);
+Outcome readQuietly(const std::string& path, unsigned options = hps_VRO_Default);
+
+// Every extended read option at once (what hpsvrml's -x turns on).
+constexpr unsigned kExtendedRead = hps_VRO_Protos | hps_VRO_Polygons | hps_VRO_Grids;
 
 // "read" or "syntax:LINE".
 std::string outcomeText(const Outcome& o);
@@ -46,7 +49,9 @@ std::string errorText(const std::vector<hpsVRMLError>& errors);
 
 // One line of the expected-outcome table (without its newline), the columns
 // of tableHeader().
-std::string tableRow(const std::string& file, const Outcome& o);
+// `extended` is the same file read with kExtendedRead: its outcome and what
+// it built, in the last column.
+std::string tableRow(const std::string& file, const Outcome& o, const Outcome& extended);
 const char* tableHeader();
 
 // Every file under `corpusDir` (README.md and MANIFEST.tsv excepted), as

@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     text += '\n';
     for (const std::string& file : files) {
         const hpscorpus::Outcome o = hpscorpus::readQuietly(dir + "/" + file);
-        text += hpscorpus::tableRow(file, o);
+        const hpscorpus::Outcome x = hpscorpus::readQuietly(dir + "/" + file, hpscorpus::kExtendedRead);
+        text += hpscorpus::tableRow(file, o, x);
         text += '\n';
     }
     hpsReadVRMLFile(nullptr);

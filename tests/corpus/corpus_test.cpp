@@ -59,7 +59,8 @@ class CorpusFile : public testing::TestWithParam<std::string> {};
 TEST_P(CorpusFile, OutcomeMatchesTableAndWritesBack) {
     const std::string& file = GetParam();
     const Outcome first = hpscorpus::readQuietly(kCorpusDir + "/" + file);
-    const std::string row = hpscorpus::tableRow(file, first);
+    const Outcome extended = hpscorpus::readQuietly(kCorpusDir + "/" + file, hpscorpus::kExtendedRead);
+    const std::string row = hpscorpus::tableRow(file, first, extended);
     const auto it = table().find(file);
     if (it == table().end()) {
         ADD_FAILURE() << "no row in expected.tsv for " << file << "; it reads as\n" << row;
@@ -75,12 +76,9 @@ TEST_P(CorpusFile, OutcomeMatchesTableAndWritesBack) {
     const Outcome second = hpscorpus::readQuietly(copy);
     std::remove(copy.c_str());
     ASSERT_TRUE(second.root) << hpscorpus::errorText(second.errors);
-    EXPECT_EQ(first.census, second.census) << hpscorpus::tableRow("written", second);
-    // The writer puts commas between the numbers of a corner normal
-    // ("0, 0, 1,"), which a vector's conversion does not read past: those
-    // normals come back as conversion failures, and nothing else may.
-    for (const hpsVRMLError& e : second.errors)
-        EXPECT_EQ(hps_VET_FieldConversionFailure, e.GetError()) << "line " << e.GetLine() << ": " << e.GetMSG();
+    EXPECT_EQ(first.census, second.census) << hpscorpus::tableRow("written", second, second);
+    // The written file is read back without a single record.
+    EXPECT_EQ("-", hpscorpus::errorText(second.errors));
 }
 
 std::string nameOf(const testing::TestParamInfo<std::string>& info) {
