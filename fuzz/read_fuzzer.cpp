@@ -347,13 +347,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         delete second.root;
     }
 
-    // An extended read, with option bits the input's hash picks (never none):
-    // it parses as the default read does, so it fails exactly when that one
-    // fails, and its records hold to the same rules.
-    // Bit 3, which this library does not know yet, comes up too: it must be
-    // ignored.
+    // An extended read, with option bits the input's hash picks (never none)
+    // beside the first read's own: polygons and grids parse as that read
+    // does, so it fails exactly when that one fails, and its records hold to
+    // the same rules.  Bit 3, which this library does not know yet, comes up
+    // too: it must be ignored.
     const unsigned extended = static_cast<unsigned>(hash >> 5) & (hps_VRO_Polygons | hps_VRO_Grids | 8u);
-    Read wide = readFile(gInput->path, extended ? extended : unsigned(hps_VRO_Polygons | hps_VRO_Grids));
+    Read wide = readFile(gInput->path,
+                         (extended ? extended : unsigned(hps_VRO_Polygons | hps_VRO_Grids)) | options);
     checkRecords(wide);
     HPS_CHECK(!wide.root == !first.root);
     if (wide.root) walk(wide.root);
