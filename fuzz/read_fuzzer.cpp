@@ -227,7 +227,7 @@ constexpr double kLargestWrite = 256.0 * 1024 * 1024;
 // of those.
 constexpr int kSafeRereadDepth = 100;
 
-using Record = std::tuple<int, int, std::string, bool>; // kind, line, message, whether it has one
+using Record = std::tuple<int, int, std::string>; // kind, line, message
 
 struct Read {
     hpsSeparator* root = nullptr;
