@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <new>
+#include <string>
+
+#include "base/FileReplacement.h"
 
 namespace {
 
@@ -130,22 +134,37 @@ const char* hpsVRMLGetErrorTypeName(hpsVRMLErrorType kind) {
     return (k >= 1 && k <= 14) ? kKindNames[k] : "UnknownError";
 }
 
-// The list is emptied only once the whole report is safely on disk, so a
-// failed write (a full disk, an I/O error on close) loses no record.
-int hpsVRMLWriteErrorsToFile(const char* path) {
-    if (!path) return 0;
-    std::FILE* f = std::fopen(path, "w");
-    if (!f) return 0;
-    bool ok = std::fputs("HAPTOS VRML2 Parser Errors:\n", f) >= 0;
+namespace {
+
+// Writes the report line of each record; false at the first failed write.
+bool writeRecords(hpsvrml::FileReplacement& file) {
+    static const char kTitle[] = "HAPTOS VRML2 Parser Errors:\n";
+    if (!file.writeAll(kTitle, sizeof kTitle - 1)) return false;
+    std::string line;
     for (const hpsVRMLError& e : errorList()) {
-        if (!ok) break;
         if (e.GetError() == hps_VET_None) continue;
-        ok = std::fprintf(f, "%s:%s on line %d\n", hpsVRMLGetErrorTypeName(e.GetError()),
-                          e.GetMSG() ? e.GetMSG() : "", e.GetLine()) >= 0;
+        line.assign(hpsVRMLGetErrorTypeName(e.GetError())).append(":");
+        line.append(e.GetMSG() ? e.GetMSG() : "").append(" on line ");
+        line.append(std::to_string(e.GetLine())).append("\n");
+        if (!file.writeAll(line.data(), line.size())) return false;
     }
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) return 0;
+    return true;
+}
+
+} // namespace
+
+// The list is emptied only once the whole report is safely on disk, so a
+// failed write (a full disk, an I/O error on close) loses no record; nor does
+// it lose the report the file held before.
+int hpsVRMLWriteErrorsToFile(const char* path) {
+    try {
+        hpsvrml::FileReplacement file;
+        if (!file.open(path)) return 0;
+        const bool written = writeRecords(file);
+        if (!file.commit(written)) return 0;
+    } catch (const std::bad_alloc&) {
+        return 0; // a line could not be assembled; the temporary file is gone
+    }
     errorList().clear();
     return 1;
 }
