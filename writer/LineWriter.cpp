@@ -2,6 +2,7 @@
 #include "writer/LineWriter.h"
 
 #include <cerrno>
+#include <cmath>
 #include <ostream>
 #include <streambuf>
 
@@ -42,12 +43,14 @@ LineWriter& LineWriter::begin() {
 }
 
 LineWriter& LineWriter::number(double v) {
+    finite_ &= std::isfinite(v);
     char* start = room(kNumberTextMax);
     used_ += static_cast<std::size_t>(formatDouble(start, v) - start);
     return *this;
 }
 
 LineWriter& LineWriter::point(const hpsPoint& p) {
+    finite_ &= std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
     char* start = room(3 * kNumberTextMax + 2);
     char* end = formatDouble(start, p.x);
     *end++ = ' ';
@@ -59,6 +62,7 @@ LineWriter& LineWriter::point(const hpsPoint& p) {
 }
 
 LineWriter& LineWriter::listVector(const hpsPoint& p) {
+    finite_ &= std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
     char* start = room(3 * kNumberTextMax + 5);
     char* end = formatDouble(start, p.x);
     *end++ = ',';

@@ -60,7 +60,7 @@ const LongInput kLongInputs[] = {
      },
      3, 0},
     {"NumberOf1MBDigits",
-     [] { return kHeader + "Shape { geometry Sphere { radius " + std::string(kMB, '7') + " } }\n"; }, 1, 0},
+     [] { return kHeader + "Shape { geometry Sphere { radius 0." + std::string(kMB, '7') + " } }\n"; }, 1, 0},
     {"ScriptBodyOf8MB",
      [] {
          return kHeader + "Script { url \"javascript: " + repeatLines("x = { y: 1 };\n", 8 * kMB) +

@@ -3,6 +3,7 @@
 // must leave the process-wide indentation where it was.
 #include <hpsVRML.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -180,6 +181,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SizeLimitRow{"NewScene", false, false}, SizeLimitRow{"ReplacedScene", true, false},
                       SizeLimitRow{"NewReport", false, true}, SizeLimitRow{"ReplacedReport", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A value no reader reads back (infinity, NaN, given through the host API)
+// makes the write fail, and the file already there stays.
+TEST(WriterNonFinite, RefusesAndKeepsTheTarget) {
+    const double bad[] = {INFINITY, -INFINITY, NAN};
+    for (const double value : bad) {
+        for (int where = 0; where < 2; ++where) {
+            Scene scene(new hpsSeparator());
+            hpsSeparator* group = new hpsSeparator();
+            hpsSphere* ball = new hpsSphere();
+            if (where == 0) group->setPosition(hpsPoint(value, 0, 0));
+            else ball->radius = value;
+            group->addChild(ball);
+            scene->addChild(group);
+            const std::string path = writertest::scratchPath("non-finite.wrl");
+            writeText(path, "kept\n");
+            EXPECT_EQ(hpsWriteBogusVRMLFile(path.c_str(), scene.get()), 0) << value << " " << where;
+            EXPECT_EQ(writertest::readFile(path), "kept\n");
+            EXPECT_EQ(hpsvrml::indentLevel, 0);
+        }
+    }
+}
 
 // A successful write replaces the file whole: the new text, the old
 // permission bits, the link left a link and the file it names replaced.
