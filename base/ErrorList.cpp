@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "base/ApiLock.h"
 #include "base/FileReplacement.h"
 
 namespace {
@@ -101,21 +102,33 @@ void recordError(hpsVRMLErrorType kind, int line, const char* message) {
 
 } // namespace hpsvrml
 
-void hpsVRMLClearErrors() { errorList().clear(); }
+void hpsVRMLClearErrors() {
+    const hpsvrml::ApiLock lock;
+    errorList().clear();
+}
 
-int hpsVRMLGetNumErrors() { return static_cast<int>(errorList().size()); }
+int hpsVRMLGetNumErrors() {
+    const hpsvrml::ApiLock lock;
+    return static_cast<int>(errorList().size());
+}
 
-hpsVRMLError hpsVRMLGetError() { return hpsVRMLGetEarliestError(); }
+hpsVRMLError hpsVRMLGetError() {
+    const hpsvrml::ApiLock lock;
+    return hpsVRMLGetEarliestError();
+}
 
 hpsVRMLError hpsVRMLGetEarliestError() {
+    const hpsvrml::ApiLock lock;
     return errorList().empty() ? hpsVRMLError() : errorList().front();
 }
 
 hpsVRMLError hpsVRMLGetLatestError() {
+    const hpsvrml::ApiLock lock;
     return errorList().empty() ? hpsVRMLError() : errorList().back();
 }
 
 hpsVRMLError hpsVRMLPopEarliestError() {
+    const hpsvrml::ApiLock lock;
     if (errorList().empty()) return hpsVRMLError();
     hpsVRMLError e = errorList().front();
     errorList().pop_front();
@@ -123,6 +136,7 @@ hpsVRMLError hpsVRMLPopEarliestError() {
 }
 
 hpsVRMLError hpsVRMLPopLatestError() {
+    const hpsvrml::ApiLock lock;
     if (errorList().empty()) return hpsVRMLError();
     hpsVRMLError e = errorList().back();
     errorList().pop_back();
@@ -130,6 +144,7 @@ hpsVRMLError hpsVRMLPopLatestError() {
 }
 
 const char* hpsVRMLGetErrorTypeName(hpsVRMLErrorType kind) {
+    const hpsvrml::ApiLock lock;
     const int k = static_cast<int>(kind);
     return (k >= 1 && k <= 14) ? kKindNames[k] : "UnknownError";
 }
@@ -157,6 +172,7 @@ bool writeRecords(hpsvrml::FileReplacement& file) {
 // failed write (a full disk, an I/O error on close) loses no record; nor does
 // it lose the report the file held before.
 int hpsVRMLWriteErrorsToFile(const char* path) {
+    const hpsvrml::ApiLock lock;
     try {
         hpsvrml::FileReplacement file;
         if (!file.open(path)) return 0;

@@ -11,6 +11,7 @@
 
 #include "builder/SceneBuilder.h"
 #include "parser/Parser.h"
+#include "base/ApiLock.h"
 #include "base/ErrorList.h"
 #include "base/EventSink.h"
 #include "base/InputSource.h"
@@ -42,6 +43,7 @@ hpsSeparator* hpsReadVRMLFile(const char* path) { return hpsReadVRMLFileWithOpti
 
 hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
     using namespace hpsvrml;
+    const ApiLock lock; // the scanner, parser and builder are process-wide
     (void)options; // no extended reading yet
     hpsVRMLClearErrors();
     if (!path) {

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <vector>
 
+#include "base/ApiLock.h"
 #include "base/FileReplacement.h"
 #include "writer/Templates.h"
 
@@ -97,6 +98,7 @@ void writeChildren(LineWriter& out, const hpsSeparator* separator) {
 
 int hpsWriteBogusVRMLFile(const char* path, hpsSeparator* root) {
     using namespace hpsvrml;
+    const ApiLock lock; // indentLevel is process-wide
     const int startLevel = indentLevel;
     try {
         // Bytes go to the file as they are, so no locale can reach it; only
