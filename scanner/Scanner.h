@@ -48,6 +48,12 @@ void takeElementRun(const ElementRun& run, std::size_t taken);
 // Empty buffer, start condition HEADER, line 1.
 void resetScanner();
 
+// What the scanner returns for a NUL byte outside comments and strings: a
+// code that no token has (beyond every character and token code), so that
+// the parser reports it as the syntax error it is instead of taking it for
+// the end of input.
+constexpr int kNulByteCode = 0x01000000;
+
 // Thrown out of hpsvrml_yylex only when memory for a token runs out; the parse
 // driver catches it and ends the read as a syntax error ("Token buffer
 // overflow").  Nothing else in the scanner throws.
