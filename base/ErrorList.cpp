@@ -93,11 +93,10 @@ struct NewRecord : hpsVRMLError {
 
 void recordError(hpsVRMLErrorType kind, int line, const char* message) {
     const NewRecord record(kind, line, message);
-    try {
-        errorList().push_back(record);
-    } catch (...) {
-        // Out of memory: the record is lost, the read goes on.
-    }
+    // A record without its message, or none at all, would be a read that
+    // looks better than it went: running out of memory here ends the read.
+    if (message && !record.GetMSG()) throw std::bad_alloc();
+    errorList().push_back(record);
 }
 
 } // namespace hpsvrml

@@ -18,6 +18,7 @@
 // that triangle or corner no normal: the list is never read out of bounds.
 #include <cstddef>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -102,9 +103,10 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
 
     switch (event) {
     case BuilderEvent::BeginNode: {
-        hpsTriPolyMesh* mesh = new (std::nothrow) hpsTriPolyMesh();
-        hpsTriPolyMeshHaptic* meshNode = mesh ? new (std::nothrow) hpsTriPolyMeshHaptic(mesh) : nullptr;
-        if (!meshNode) delete mesh;
+        // Running out of memory throws, and ends the read (ParseDriver.cpp).
+        std::unique_ptr<hpsTriPolyMesh> mesh(new hpsTriPolyMesh());
+        hpsTriPolyMeshHaptic* meshNode = new hpsTriPolyMeshHaptic(mesh.get());
+        mesh.release(); // the node owns it now
         addNode(meshNode);
         normalPerVertex = 1;
         creaseAngle = 0.0;

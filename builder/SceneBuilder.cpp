@@ -56,7 +56,7 @@ std::size_t gCopyLimit = kDefaultCopyLimit;
 
 void setUseCopyLimit(std::size_t cost) { gCopyLimit = cost ? cost : kDefaultCopyLimit; }
 
-SceneBuilder::SceneBuilder() : root(new (std::nothrow) hpsSeparator()) {
+SceneBuilder::SceneBuilder() : root(new hpsSeparator()) {
     currentParent = root;
 }
 
@@ -119,7 +119,13 @@ void SceneBuilder::setDefName(const char* name) {
 // Attaching
 
 void SceneBuilder::attachChild(hpsSeparator* parent, hpsTransform* node) {
-    parent->addChild(node);
+    try {
+        parent->addChild(node);
+    } catch (...) {
+        // No room in the parent's list: the node belongs to nobody yet.
+        if (node && !node->getParent()) delete node;
+        throw;
+    }
     currentNode = node;
     if (!namedShape.empty() && !namedShapeBuilt) namedShapeBuilt = node;
     if (defPending) {

@@ -87,10 +87,10 @@ int SceneBuilder::shapeEvent(TokenCode node, BuilderEvent event, TokenCode field
     if (event == BuilderEvent::BeginNode) {
         hpsTransform* shape = nullptr;
         switch (node) {
-        case tok::Box: shape = new (std::nothrow) hpsCube(); break;
-        case tok::Sphere: shape = new (std::nothrow) hpsSphere(); break;
-        case tok::Cone: shape = new (std::nothrow) hpsCone(); break;
-        default: shape = new (std::nothrow) hpsCylinder(); break;
+        case tok::Box: shape = new hpsCube(); break;
+        case tok::Sphere: shape = new hpsSphere(); break;
+        case tok::Cone: shape = new hpsCone(); break;
+        default: shape = new hpsCylinder(); break;
         }
         addNode(shape); // records its own errors; the event still succeeds
         return 1;
@@ -103,7 +103,7 @@ int SceneBuilder::shapeEvent(TokenCode node, BuilderEvent event, TokenCode field
 // where the proxy began.
 int SceneBuilder::groupEvent(TokenCode node, BuilderEvent event, TokenCode field) {
     switch (event) {
-    case BuilderEvent::BeginNode: pushParent(new (std::nothrow) hpsSeparator()); break;
+    case BuilderEvent::BeginNode: pushParent(new hpsSeparator()); break;
     case BuilderEvent::EndNode: popParent(); break;
     case BuilderEvent::BeginField:
         if (node == tok::Collision && field == tok::proxy) saveState();
@@ -119,7 +119,7 @@ int SceneBuilder::groupEvent(TokenCode node, BuilderEvent event, TokenCode field
 int SceneBuilder::transformEvent(BuilderEvent event, TokenCode field, const char* text) {
     switch (event) {
     case BuilderEvent::BeginNode: {
-        hpsSeparator* separator = new (std::nothrow) hpsSeparator();
+        hpsSeparator* separator = new hpsSeparator();
         transformStack.push_back(pushParent(separator) ? separator : nullptr);
         return 1;
     }

@@ -225,10 +225,32 @@ std::size_t gStackAllocationLimit = 0;
 
 void setParserAllocationLimit(std::size_t bytes) { gStackAllocationLimit = bytes; }
 
+// The heap block that holds the parser's stack now, null while the stack is
+// in the parser's frame.  Growing allocates the new block before it frees the
+// old one, so the latest allocation is always the one in use.
+void* gParserStackBlock = nullptr;
+
 void* allocateParserStack(std::size_t bytes) {
     if (gStackAllocationLimit && bytes > gStackAllocationLimit) return nullptr;
-    return std::malloc(bytes);
+    void* block = std::malloc(bytes);
+    if (block) gParserStackBlock = block;
+    return block;
 }
+
+void freeParserStack(void* block) {
+    if (block == gParserStackBlock) gParserStackBlock = nullptr;
+    std::free(block);
+}
+
+namespace {
+
+// After an exception out of the parser: its stack block, when it had moved
+// to the heap, is still allocated.
+void releaseParserStack() {
+    freeParserStack(gParserStackBlock);
+}
+
+} // namespace
 
 std::size_t parserElementsInRuns() { return gElementsInRuns; }
 
@@ -262,10 +284,12 @@ int parseScene() {
     try {
         result = hpsvrml_yyparse();
     } catch (const ScannerOutOfMemory&) {
+        releaseParserStack();
         reportSyntaxError(currentLine(), "Token buffer overflow");
         switchList(0);
         return 1;
     } catch (const std::bad_alloc&) {
+        releaseParserStack();
         reportSyntaxError(currentLine(), "out of memory");
         switchList(0);
         return 1;

@@ -34,7 +34,22 @@ std::FILE* openForReading(const char* path) {
 
 void reportNoFile(const char* path) {
     std::cerr << "ERROR: could not open file:" << path << std::endl;
-    hpsvrml::recordError(hps_VET_NoFile, -1, path);
+    try {
+        hpsvrml::recordError(hps_VET_NoFile, -1, path);
+    } catch (...) {
+        // No room even for the record: the null result says it all.
+    }
+}
+
+// The one ending of a read that ran out of memory, wherever in the library
+// the allocation failed: the partial scene destroyed, one "out of memory"
+// record.  Memory is there again once the scene is gone; should it still not
+// be, the record is lost, but nothing escapes.
+void reportOutOfMemory() noexcept {
+    try {
+        hpsvrml::reportSyntaxError(hpsvrml::currentLine(), "out of memory");
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -56,21 +71,20 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
         return nullptr;
     }
     installCurrentBuilder(nullptr);
-    SceneBuilder* builder = new (std::nothrow) SceneBuilder();
-    installCurrentBuilder(builder);
     hpsSeparator* root = nullptr;
-    if (builder) {
-        try {
-            InputSource input(file);
-            setScannerInput(&input);
-            parseScene();
-            setScannerInput(nullptr);
-        } catch (...) {
-            // Only memory exhaustion can get here; end as a syntax error does.
-            setScannerInput(nullptr);
-            reportSyntaxError(currentLine(), "out of memory");
-        }
-        root = builder->getRoot();
+    try {
+        SceneBuilder* builder = new SceneBuilder();
+        installCurrentBuilder(builder);
+        InputSource input(file);
+        setScannerInput(&input);
+        parseScene();
+        setScannerInput(nullptr);
+        root = builder->getRoot(); // null after a syntax error
+    } catch (...) {
+        // Only memory exhaustion can get here; end as a syntax error does.
+        setScannerInput(nullptr);
+        root = nullptr;
+        reportOutOfMemory();
     }
     std::fclose(file);
     return root;
