@@ -81,7 +81,10 @@ void setScannerInput(InputSource* input) { gState.input = input; }
 
 InputSource* scannerInput() { return gState.input; }
 
-const char* tokenText() { return hpsvrml_yytext ? hpsvrml_yytext : ""; }
+const char* tokenText() {
+    if (gState.headerIsToken) return gState.headerText;
+    return hpsvrml_yytext ? hpsvrml_yytext : "";
+}
 
 void setExpectedFieldType(int32_t listType) { gState.expected = listType; }
 
@@ -98,6 +101,9 @@ void resetScanner() {
     gState.protoDepth = 0;
     gState.pointSetDepth = 0;
     gState.fastPathTokens = 0;
+    gState.headerKept = false;
+    gState.headerIsToken = false;
+    gState.headerLength = 0;
 }
 
 void setScannerFastPaths(bool enabled) { gState.fastPaths = enabled; }
