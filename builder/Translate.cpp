@@ -18,6 +18,7 @@
 #include "builder/SceneBuilder.h"
 #include "builder/TokenGuards.h"
 #include "base/ErrorList.h"
+#include "base/ValueText.h"
 
 namespace hpsvrml {
 
@@ -75,8 +76,13 @@ int SceneBuilder::translateEvent(BuilderEvent event, const char* text) {
     case tok::Normal:
         return faceSetEvent(nodeType, event, fieldCode, text);
     case tok::WorldInfo:
-        if (event == BuilderEvent::FieldValue && fieldCode == tok::title && root)
-            root->setName(hpsNodeName(text));
+        if (event == BuilderEvent::FieldValue && fieldCode == tok::title && root) {
+            // Once copied, a long title's text in the scanner's buffer can go:
+            // the name is then made from the copy alone.
+            const hpsNodeName title(text);
+            releaseValueText();
+            root->setName(title);
+        }
         return 1;
     default:
         return 1;

@@ -16,6 +16,7 @@
 #include "parser/GrammarActions.h"
 #include "base/InputSource.h"
 #include "base/ElementRun.h"
+#include "base/ValueText.h"
 #include "vrml.hpp"
 
 // The lookahead of the generated parser; the hook asks whether it is the end
@@ -175,9 +176,14 @@ void stringValue(const char* text) {
         fieldValue(gStringBuffer);
         return;
     }
-    std::string copy(inner, '\0');
-    copy.resize(unescape(text + 1, inner, &copy[0]));
-    fieldValue(copy.c_str());
+    // A long one is unescaped where it stands (the text only shrinks), and
+    // lent to the builder: a copy would double what a long string costs.
+    char* const inside = mutableTokenText() + 1;
+    const std::size_t n = unescape(inside, inner, inside);
+    inside[n] = '\0'; // over the closing quote, or inside the text
+    lendValueText(inside, n);
+    fieldValue(inside);
+    withdrawValueText();
 }
 
 bool imageValue() {

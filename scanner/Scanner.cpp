@@ -81,9 +81,16 @@ void setScannerInput(InputSource* input) { gState.input = input; }
 
 InputSource* scannerInput() { return gState.input; }
 
-const char* tokenText() {
+const char* tokenText() { return mutableTokenText(); }
+
+char* mutableTokenText() {
+    static char empty[1] = "";
     if (gState.headerIsToken) return gState.headerText;
-    return hpsvrml_yytext ? hpsvrml_yytext : "";
+    if (!hpsvrml_yytext) {
+        empty[0] = '\0';
+        return empty;
+    }
+    return hpsvrml_yytext;
 }
 
 void setExpectedFieldType(int32_t listType) { gState.expected = listType; }

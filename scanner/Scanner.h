@@ -26,6 +26,9 @@ InputSource* scannerInput();
 
 // Text of the token just returned, NUL-terminated, valid until the next call.
 const char* tokenText();
+// The same text, to be changed in place (its length may only shrink): the
+// parser undoes a long string's escapes there instead of copying it.
+char* mutableTokenText();
 
 // The list type the parser expects next: a list-type code, 0 for none, -1
 // before the header.  Chooses the start condition at every call.

@@ -1,10 +1,12 @@
-// Skipped text costs constant memory: a run of blank lines and comments of
-// any length is skipped a line at a time, and its lines are counted.  Each
-// read runs in a child process, whose peak resident size the parent reads
-// from wait4().
+// Memory of long runs of text.  Skipped text costs constant memory: a run of
+// blank lines and comments of any length is skipped a line at a time, and its
+// lines are counted.  A long string costs at most about twice its length.
+// Each read runs in a child process, whose peak resident size the parent
+// reads from wait4().
 #include <hpsVRML.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@ constexpr std::size_t kMB = 1024 * 1024;
 struct ChildRead {
     bool ran = false;
     int syntaxErrorLine = -1; // 0: the read gave a scene
+    std::size_t rootNameLength = 0;
     long peakKB = 0;
 };
 
@@ -36,20 +39,22 @@ ChildRead readInChild(const std::string& path) {
         close(fds[0]);
         std::fclose(stdout); // the reader's console lines are not wanted here
         hpsSeparator* root = hpsReadVRMLFile(path.c_str());
-        int line = 0;
-        if (!root) line = hpsVRMLGetNumErrors() == 1 ? hpsVRMLGetLatestError().GetLine() : -2;
-        const ssize_t n = write(fds[1], &line, sizeof line);
-        _exit(n == sizeof line ? 0 : 1);
+        long result[2] = {0, 0}; // the error's line, the root's name length
+        if (!root) result[0] = hpsVRMLGetNumErrors() == 1 ? hpsVRMLGetLatestError().GetLine() : -2;
+        else result[1] = static_cast<long>(std::strlen(root->getName().c_str()));
+        const ssize_t n = write(fds[1], result, sizeof result);
+        _exit(n == sizeof result ? 0 : 1);
     }
     close(fds[1]);
-    int line = -1;
-    const bool got = read(fds[0], &line, sizeof line) == sizeof line;
+    long result[2] = {-1, 0};
+    const bool got = read(fds[0], result, sizeof result) == sizeof result;
     close(fds[0]);
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
     r.ran = true;
-    r.syntaxErrorLine = line;
+    r.syntaxErrorLine = static_cast<int>(result[0]);
+    r.rootNameLength = static_cast<std::size_t>(result[1]);
     r.peakKB = usage.ru_maxrss;
     return r;
 }
@@ -101,6 +106,33 @@ TEST(GapMemory, HundredMegabytesOfGapInConstantMemory) {
         // The file is 100 MB; the read may grow by a few buffers, not by it.
         EXPECT_LT(r.peakKB - baseline.peakKB, 24 * 1024) << c.name << ": " << r.peakKB << " KB at the peak";
     }
+}
+
+// A 64 MB WorldInfo title becomes the root's name at no more than about
+// twice its length: the scanner's buffer holds it, the builder copies it, and
+// the buffer's pages are given back before the host makes the name.
+TEST(StringMemory, ALongTitleCostsAboutTwiceItsLength) {
+    const std::size_t length = 64 * kMB;
+    const hpsrobust::TempFile small(kHeader + "WorldInfo { title \"t\" }\n");
+    const ChildRead baseline = readInChild(small.path());
+    ASSERT_TRUE(baseline.ran);
+    const std::string path = small.path() + ".title";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs((kHeader + "WorldInfo { title \"").c_str(), f);
+        const std::string chunk(kMB, 'a');
+        for (std::size_t i = 0; i < length / kMB; ++i) std::fwrite(chunk.data(), 1, chunk.size(), f);
+        std::fputs("\" }\nGroup { }\n", f);
+        ASSERT_EQ(std::fclose(f), 0);
+    }
+    const ChildRead r = readInChild(path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(r.ran);
+    EXPECT_EQ(r.syntaxErrorLine, 0);
+    EXPECT_EQ(r.rootNameLength, length);
+    const long overKB = r.peakKB - baseline.peakKB;
+    EXPECT_LT(overKB, static_cast<long>(2.25 * static_cast<double>(length / 1024))) << overKB << " KB over a small read";
 }
 
 } // namespace
