@@ -78,10 +78,10 @@ bool FileReplacement::open(const char* path) {
     fd_ = createTemporary(target_, temporary_);
     if (fd_ < 0) {
         temporary_.clear();
-        // A directory that takes no new file may still hold a file that can
-        // be written: that one is written in place, as before.
-        const bool refused = errno == EACCES || errno == EPERM || errno == EROFS;
-        if (!exists || !refused) return false;
+        // A directory that takes no new file (read-only, or /proc/self/fd)
+        // may still hold a file that can be written: that one is written in
+        // place, as before.
+        if (!exists) return false;
         fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         return fd_ >= 0;
     }

@@ -5,7 +5,8 @@
 // target only once every byte is written, synced and closed; on failure it
 // is removed.  A target that is no regular file (a terminal, a FIFO,
 // /dev/full, standard output's /dev/stdout) cannot be replaced that way and
-// is written directly, truncated first as before.  A symbolic link is
+// is written directly, truncated first as before; so is a file in a directory
+// that takes no new file.  A symbolic link is
 // followed to the file it names, which is then replaced, not the link.
 #pragma once
 
