@@ -97,6 +97,11 @@ void recordError(hpsVRMLErrorType kind, int line, const char* message) {
     // looks better than it went: running out of memory here ends the read.
     if (message && !record.GetMSG()) throw std::bad_alloc();
     errorList().push_back(record);
+    // The list holds a copy, whose message is copied again.
+    if (message && !errorList().back().GetMSG()) {
+        errorList().pop_back();
+        throw std::bad_alloc();
+    }
 }
 
 } // namespace hpsvrml

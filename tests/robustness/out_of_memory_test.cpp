@@ -1,6 +1,6 @@
 // Running out of memory in the middle of a read, wherever the allocation
 // fails (builder, host, error list): the read ends as the out-of-memory
-// ending does, with a null scene and the one "out of memory" record, never
+// ending does, with a null scene and an "out of memory" record last, never
 // as a success with part of the scene missing.  The global operator new of
 // this executable (tests/host/AllocationCounter.cpp) fails the n-th request,
 // and the sweep goes over n from the first allocation of a read to its last.
@@ -30,6 +30,7 @@ std::string manySmallNodes() {
             "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] }\n"
             " normal Normal { vector [ 0 0 1 ] } normalPerVertex FALSE\n"
             " coordIndex [ 0 1 2 -1 1 3 2 -1 ] normalIndex [ 0 -1 0 ] } }\n"
+            "Transform { scale 1 2 3 }\n" // a record, whose message is copied twice
             "USE T\nCollision { proxy Shape { geometry Cone { } } children [ USE T ] }\n";
     for (int i = 0; i < 150; ++i) text += "Group { }\n";
     return text;
@@ -77,7 +78,7 @@ TEST_P(FailedAllocation, EndsTheReadWithOneRecordAndNoScene) {
     std::unique_ptr<hpsSeparator> whole(hpsReadVRMLFile(file.path()));
     const std::size_t allocations = hostcount::totals().allocations;
     ASSERT_TRUE(whole);
-    ASSERT_EQ(hpsVRMLGetNumErrors(), 0);
+    const int records = hpsVRMLGetNumErrors();
     ASSERT_GT(allocations, 10u);
     whole.reset();
 
@@ -91,11 +92,19 @@ TEST_P(FailedAllocation, EndsTheReadWithOneRecordAndNoScene) {
             // Past the last allocation of this read (the first read also
             // made the process's one-time ones): nothing failed.
             EXPECT_NE(root, nullptr);
+            EXPECT_EQ(hpsVRMLGetNumErrors(), records);
             delete root;
             break;
         }
         ASSERT_EQ(root, nullptr) << "allocation " << n << " of " << allocations << " failed unseen";
-        ASSERT_EQ(hpsVRMLGetNumErrors(), 1) << "allocation " << n;
+        // The records made before the failure stay, as before a syntax
+        // error; the last one says why the read ended.
+        const int count = hpsVRMLGetNumErrors();
+        ASSERT_GE(count, 1) << "allocation " << n;
+        ASSERT_LE(count, records + 1) << "allocation " << n;
+        for (int i = 0; i + 1 < count; ++i) {
+            EXPECT_EQ(hpsVRMLPopEarliestError().GetError(), hps_VET_NonUniformScaleOnNonLeaf) << "allocation " << n;
+        }
         const hpsVRMLError e = hpsVRMLGetLatestError();
         EXPECT_EQ(e.GetError(), hps_VET_SyntaxError) << "allocation " << n;
         EXPECT_STREQ(e.GetMSG(), "out of memory") << "allocation " << n;
