@@ -18,6 +18,21 @@
 
 namespace {
 
+// The sanitizers' allocators keep freed blocks in quarantine and copy on
+// realloc, and their shadow memory grows with the heap: peak sizes measured
+// under them say nothing about the library.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPlainAllocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kPlainAllocator = false;
+#else
+constexpr bool kPlainAllocator = true;
+#endif
+#else
+constexpr bool kPlainAllocator = true;
+#endif
+
 const std::string kHeader = "#VRML V2.0 utf8\n";
 constexpr std::size_t kMB = 1024 * 1024;
 
@@ -104,7 +119,9 @@ TEST(GapMemory, HundredMegabytesOfGapInConstantMemory) {
         ASSERT_TRUE(r.ran) << c.name;
         EXPECT_EQ(r.syntaxErrorLine, c.firstLine + static_cast<int>(lines)) << c.name;
         // The file is 100 MB; the read may grow by a few buffers, not by it.
-        EXPECT_LT(r.peakKB - baseline.peakKB, 24 * 1024) << c.name << ": " << r.peakKB << " KB at the peak";
+        if (kPlainAllocator) {
+            EXPECT_LT(r.peakKB - baseline.peakKB, 24 * 1024) << c.name << ": " << r.peakKB << " KB at the peak";
+        }
     }
 }
 
@@ -132,7 +149,9 @@ TEST(StringMemory, ALongTitleCostsAboutTwiceItsLength) {
     EXPECT_EQ(r.syntaxErrorLine, 0);
     EXPECT_EQ(r.rootNameLength, length);
     const long overKB = r.peakKB - baseline.peakKB;
-    EXPECT_LT(overKB, static_cast<long>(2.25 * static_cast<double>(length / 1024))) << overKB << " KB over a small read";
+    if (kPlainAllocator) {
+        EXPECT_LT(overKB, static_cast<long>(2.25 * static_cast<double>(length / 1024))) << overKB << " KB over a small read";
+    }
 }
 
 } // namespace
