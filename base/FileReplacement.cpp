@@ -92,17 +92,19 @@ bool FileReplacement::open(const char* path) {
     return true;
 }
 
-bool FileReplacement::writeAll(const char* data, std::size_t n) {
-    while (n > 0 && !failed_) {
-        const ssize_t w = ::write(fd_, data, n);
+bool writeAll(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, data, n);
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            failed_ = true;
-            break;
-        }
+        if (w <= 0) return false;
         data += w;
         n -= static_cast<std::size_t>(w);
     }
+    return true;
+}
+
+bool FileReplacement::writeAll(const char* data, std::size_t n) {
+    if (!failed_ && !hpsvrml::writeAll(fd_, data, n)) failed_ = true;
     return !failed_;
 }
 

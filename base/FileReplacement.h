@@ -15,6 +15,10 @@
 
 namespace hpsvrml {
 
+// All of [data, data + n) to `fd`, however many write(2) calls it takes (a
+// signal, a partial write); false at the first failure.
+bool writeAll(int fd, const char* data, std::size_t n);
+
 class FileReplacement {
 public:
     FileReplacement() = default;

@@ -1,13 +1,11 @@
 // One output line at a time, for the VRML writer (see LineWriter.h).
 #include "writer/LineWriter.h"
 
-#include <cerrno>
 #include <cmath>
 #include <ostream>
 #include <streambuf>
 
-#include <unistd.h>
-
+#include "base/FileReplacement.h"
 #include "writer/NumberFormat.h"
 
 namespace hpsvrml {
@@ -109,18 +107,7 @@ void LineWriter::end() {
 // One write(2) for the line, unless the system takes only part of it or a
 // signal interrupts it; then the rest follows.
 void LineWriter::writeToFile() {
-    const char* p = buf_.data();
-    std::size_t left = used_;
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok_ = false;
-            return;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    if (!writeAll(fd_, buf_.data(), used_)) ok_ = false;
 }
 
 } // namespace hpsvrml

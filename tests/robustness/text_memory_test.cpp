@@ -21,14 +21,14 @@ namespace {
 // The sanitizers' allocators keep freed blocks in quarantine and copy on
 // realloc, and their shadow memory grows with the heap: peak sizes measured
 // under them say nothing about the library.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kPlainAllocator = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kPlainAllocator = false;
+#ifdef __has_feature
+#define HPS_HAS_FEATURE(x) __has_feature(x)
 #else
-constexpr bool kPlainAllocator = true;
+#define HPS_HAS_FEATURE(x) 0
 #endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || HPS_HAS_FEATURE(address_sanitizer) || \
+    HPS_HAS_FEATURE(thread_sanitizer)
+constexpr bool kPlainAllocator = false;
 #else
 constexpr bool kPlainAllocator = true;
 #endif
