@@ -4,6 +4,7 @@
 // The builder of a read stays installed, idle, after the read returns; the
 // next read that opens its file (or a call with a null path) replaces it.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 
@@ -18,6 +19,33 @@
 #include "scanner/Scanner.h"
 
 namespace {
+
+// Memory held back during a read for the ending of one that runs out of it:
+// the host's pools keep the blocks of the destroyed scene, so without it the
+// one record that says why could not be made either.  Small blocks of the
+// sizes that record takes (its message, a block of the list), which the
+// allocator hands out again as soon as they are freed; one large block
+// would go back to the system instead.
+class OutOfMemoryReserve {
+public:
+    OutOfMemoryReserve() {
+        for (std::size_t i = 0; i < kBlocks; ++i) blocks_[i] = std::malloc(kSizes[i % 3]);
+    }
+    ~OutOfMemoryReserve() { release(); }
+    OutOfMemoryReserve(const OutOfMemoryReserve&) = delete;
+    OutOfMemoryReserve& operator=(const OutOfMemoryReserve&) = delete;
+    void release() {
+        for (void*& b : blocks_) {
+            std::free(b);
+            b = nullptr;
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlocks = 6;
+    static constexpr std::size_t kSizes[3] = {32, 512, 1024};
+    void* blocks_[kBlocks] = {};
+};
 
 // fopen succeeds on a directory on POSIX systems; reading it then fails.  A
 // directory is reported like any file that cannot be opened.
@@ -72,6 +100,7 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
     }
     installCurrentBuilder(nullptr);
     hpsSeparator* root = nullptr;
+    OutOfMemoryReserve reserve;
     try {
         SceneBuilder* builder = new SceneBuilder();
         installCurrentBuilder(builder);
@@ -84,6 +113,7 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
         // Only memory exhaustion can get here; end as a syntax error does.
         setScannerInput(nullptr);
         root = nullptr;
+        reserve.release();
         reportOutOfMemory();
     }
     std::fclose(file);
