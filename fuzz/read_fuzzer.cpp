@@ -379,10 +379,12 @@ void checkFailedAllocation(const std::string& path, std::size_t n, const Read& w
                              hpsVRMLGetErrorTypeName(static_cast<hpsVRMLErrorType>(std::get<0>(rec))),
                              std::get<1>(rec), std::get<2>(rec).c_str());
         // The records before the failure stay, as before a syntax error;
-        // the last one says why the read ended.
+        // the last one says why the read ended (compressed input that cannot
+        // be inflated for want of memory says so in its own words).
         HPS_CHECK(!r.root);
         HPS_CHECK(!r.records.empty() && std::get<0>(r.records.back()) == hps_VET_SyntaxError &&
-                  std::get<2>(r.records.back()) == "out of memory");
+                  (std::get<2>(r.records.back()) == "out of memory" ||
+                   std::get<2>(r.records.back()) == "not enough memory to decompress the file"));
         HPS_CHECK(r.records.size() <= whole.records.size() + 1 &&
                   std::equal(r.records.begin(), r.records.end() - 1, whole.records.begin()));
     } else {
