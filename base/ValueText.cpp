@@ -27,8 +27,8 @@ void withdrawValueText() {
     gLength = 0;
 }
 
-void releaseValueText() {
-    if (!gText || gLength < kReleaseFrom) return;
+void releaseValueText(const char* text) {
+    if (!gText || text != gText || gLength < kReleaseFrom) return;
     const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(gText) + page - 1) & ~(page - 1);
     const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(gText) + gLength) & ~(page - 1);

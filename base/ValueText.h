@@ -17,9 +17,20 @@ namespace hpsvrml {
 void lendValueText(char* text, std::size_t length);
 void withdrawValueText();
 
-// The builder has copied the value just sent: the whole pages of a long lent
-// text go back to the system (the text then reads as zeros; nobody reads it
-// again).  Does nothing for short texts or when nothing is lent.
-void releaseValueText();
+// The builder has copied `text`, the value just sent: when it is the lent
+// text and long, its whole pages go back to the system (the text then reads
+// as zeros; nobody reads it again).  Does nothing otherwise.
+void releaseValueText(const char* text);
+
+// Lends a text for the life of the object: withdrawn however fieldValue
+// ends (running out of memory throws through it), so that no later release
+// can reach memory the scanner has reused.
+class LentValueText {
+public:
+    LentValueText(char* text, std::size_t length) { lendValueText(text, length); }
+    ~LentValueText() { withdrawValueText(); }
+    LentValueText(const LentValueText&) = delete;
+    LentValueText& operator=(const LentValueText&) = delete;
+};
 
 } // namespace hpsvrml

@@ -80,7 +80,7 @@ int SceneBuilder::translateEvent(BuilderEvent event, const char* text) {
             // Once copied, a long title's text in the scanner's buffer can go:
             // the name is then made from the copy alone.
             const hpsNodeName title(text);
-            releaseValueText();
+            releaseValueText(text);
             root->setName(title);
         }
         return 1;

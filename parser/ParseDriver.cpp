@@ -181,9 +181,8 @@ void stringValue(const char* text) {
     char* const inside = mutableTokenText() + 1;
     const std::size_t n = unescape(inside, inner, inside);
     inside[n] = '\0'; // over the closing quote, or inside the text
-    lendValueText(inside, n);
+    const LentValueText lent(inside, n);
     fieldValue(inside);
-    withdrawValueText();
 }
 
 bool imageValue() {
