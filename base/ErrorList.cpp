@@ -7,6 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <new>
+#include <string>
+
+#include "base/ApiLock.h"
+#include "base/FileReplacement.h"
 
 #include "base/Messages.h"
 
@@ -82,30 +87,46 @@ struct NewRecord : hpsVRMLError {
 
 void recordError(hpsVRMLErrorType kind, int line, const char* message) {
     const NewRecord record(kind, line, message);
-    try {
-        errorList().push_back(record);
-    } catch (...) {
-        // Out of memory: the record is lost, the read goes on.
+    // A record without its message, or none at all, would be a read that
+    // looks better than it went: running out of memory here ends the read.
+    if (message && !record.GetMSG()) throw std::bad_alloc();
+    errorList().push_back(record);
+    // The list holds a copy, whose message is copied again.
+    if (message && !errorList().back().GetMSG()) {
+        errorList().pop_back();
+        throw std::bad_alloc();
     }
 }
 
 } // namespace hpsvrml
 
-void hpsVRMLClearErrors() { errorList().clear(); }
+void hpsVRMLClearErrors() {
+    const hpsvrml::ApiLock lock;
+    errorList().clear();
+}
 
-int hpsVRMLGetNumErrors() { return static_cast<int>(errorList().size()); }
+int hpsVRMLGetNumErrors() {
+    const hpsvrml::ApiLock lock;
+    return static_cast<int>(errorList().size());
+}
 
-hpsVRMLError hpsVRMLGetError() { return hpsVRMLGetEarliestError(); }
+hpsVRMLError hpsVRMLGetError() {
+    const hpsvrml::ApiLock lock;
+    return hpsVRMLGetEarliestError();
+}
 
 hpsVRMLError hpsVRMLGetEarliestError() {
+    const hpsvrml::ApiLock lock;
     return errorList().empty() ? hpsVRMLError() : errorList().front();
 }
 
 hpsVRMLError hpsVRMLGetLatestError() {
+    const hpsvrml::ApiLock lock;
     return errorList().empty() ? hpsVRMLError() : errorList().back();
 }
 
 hpsVRMLError hpsVRMLPopEarliestError() {
+    const hpsvrml::ApiLock lock;
     if (errorList().empty()) return hpsVRMLError();
     hpsVRMLError e = errorList().front();
     errorList().pop_front();
@@ -113,6 +134,7 @@ hpsVRMLError hpsVRMLPopEarliestError() {
 }
 
 hpsVRMLError hpsVRMLPopLatestError() {
+    const hpsvrml::ApiLock lock;
     if (errorList().empty()) return hpsVRMLError();
     hpsVRMLError e = errorList().back();
     errorList().pop_back();
@@ -124,6 +146,7 @@ hpsVRMLError hpsVRMLPopLatestError() {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic error "-Wswitch"
 const char* hpsVRMLGetErrorTypeName(hpsVRMLErrorType kind) {
+    const hpsvrml::ApiLock lock;
     switch (kind) {
 #define HPS_NO_ERROR(name, value) case hps_VET_##name: break;
 #define HPS_ERROR_KIND(name, value) case hps_VET_##name: return "hps_VET_" #name;
@@ -133,22 +156,38 @@ const char* hpsVRMLGetErrorTypeName(hpsVRMLErrorType kind) {
 }
 #pragma GCC diagnostic pop
 
-// The list is emptied only once the whole report is safely on disk, so a
-// failed write (a full disk, an I/O error on close) loses no record.
-int hpsVRMLWriteErrorsToFile(const char* path) {
-    if (!path) return 0;
-    std::FILE* f = std::fopen(path, "w");
-    if (!f) return 0;
-    bool ok = std::fprintf(f, "%s\n", hpsvrml::msg::ReportTitle) >= 0;
+namespace {
+
+// Writes the report line of each record; false at the first failed write.
+bool writeRecords(hpsvrml::FileReplacement& file) {
+    std::string line(hpsvrml::msg::ReportTitle);
+    line += '\n';
+    if (!file.writeAll(line.data(), line.size())) return false;
     for (const hpsVRMLError& e : errorList()) {
-        if (!ok) break;
         if (e.GetError() == hps_VET_None) continue;
-        ok = std::fprintf(f, "%s:%s on line %d\n", hpsVRMLGetErrorTypeName(e.GetError()),
-                          e.GetMSG() ? e.GetMSG() : "", e.GetLine()) >= 0;
+        line.assign(hpsVRMLGetErrorTypeName(e.GetError())).append(":");
+        line.append(e.GetMSG() ? e.GetMSG() : "").append(" on line ");
+        line.append(std::to_string(e.GetLine())).append("\n");
+        if (!file.writeAll(line.data(), line.size())) return false;
     }
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) return 0;
+    return true;
+}
+
+} // namespace
+
+// The list is emptied only once the whole report is safely on disk, so a
+// failed write (a full disk, an I/O error on close) loses no record; nor does
+// it lose the report the file held before.
+int hpsVRMLWriteErrorsToFile(const char* path) {
+    const hpsvrml::ApiLock lock;
+    try {
+        hpsvrml::FileReplacement file;
+        if (!file.open(path)) return 0;
+        const bool written = writeRecords(file);
+        if (!file.commit(written)) return 0;
+    } catch (const std::bad_alloc&) {
+        return 0; // a line could not be assembled; the temporary file is gone
+    }
     errorList().clear();
     return 1;
 }

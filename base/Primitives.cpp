@@ -26,7 +26,7 @@ const X& as(const hpsShape& shape) {
 
 template <class X>
 hpsShape* create() {
-    return new (std::nothrow) X();
+    return new X(); // running out of memory throws, and ends the read
 }
 
 template <class X>

@@ -41,8 +41,8 @@ struct PrimitiveField {
 struct Primitive {
     TokenCode node;
     const HostClass& hostClass;
-    // A new host shape with the host's defaults, or null when memory runs
-    // out.
+    // A new host shape with the host's defaults; throws std::bad_alloc when
+    // memory runs out.
     hpsShape* (*create)();
     // The node as the host class when it really is one (a checked cast),
     // else null.

@@ -125,6 +125,7 @@ const char* scanHexFloat(const char* p, bool negative, double* out) {
     if (q == p) return nullptr;
     // "0x." consumes three characters, of which only the leading 0 converts.
     const double magnitude = gotDigit ? convertRun(p, valid, true) : 0.0;
+    if (std::isinf(magnitude)) return nullptr; // beyond the range of double
     *out = negative ? -magnitude : magnitude;
     return q;
 }
@@ -198,6 +199,10 @@ const char* scanDouble(const char* p, double* out) {
         magnitude = scale < 0 ? m / kPowersOfTen[-scale] : m * kPowersOfTen[scale];
     } else {
         magnitude = convertRun(p, valid, false);
+        // A number beyond the range of double is no value, as an integer
+        // beyond int is none: infinity would make a file no read accepts
+        // once written back.  (One below the range rounds, as strtod does.)
+        if (std::isinf(magnitude)) return nullptr;
     }
     *out = negative ? -magnitude : magnitude;
     return q;

@@ -50,7 +50,8 @@ inline const char* scanInt(const char* p, int* out) {
 // "inf", "infinity" or "nan" (letters in any case).  The consumed text may
 // run past the number that is converted, exactly as scanf consumes it: "1e"
 // consumes both characters and gives 1.  Returns the end of the consumed
-// text, or null when no number can be read.
+// text, or null when no number can be read.  Unlike scanf, a number whose
+// digits overflow double (1e400) cannot be read either.
 const char* scanDouble(const char* p, double* out);
 
 inline int toInt(int* out, const char* text) {

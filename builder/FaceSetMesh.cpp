@@ -5,7 +5,8 @@
 // normalIndex, normalPerVertex and creaseAngle.  At its end buildFaceSetMesh
 // fills the host mesh in one pass and empties the lists again.
 //
-// Only triangles are built; other faces are dropped and counted.  Normals
+// Only triangles are built; other faces are dropped and counted, and so are
+// triangles with an index that names no point.  Normals
 // come in five ways, chosen by what the node holds:
 //   A  no normals                          crease angle only
 //   B  per face, no normalIndex            k-th triangle, k-th normal
@@ -17,6 +18,7 @@
 // that triangle or corner no normal: the list is never read out of bounds.
 #include <cstddef>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -47,9 +49,10 @@ void warnIgnoredFaces(std::size_t faces, std::size_t kept, std::size_t normalFac
 }
 
 void SceneBuilder::addMeshNode() {
-    hpsTriPolyMesh* mesh = new (std::nothrow) hpsTriPolyMesh();
-    hpsTriPolyMeshHaptic* meshNode = mesh ? new (std::nothrow) hpsTriPolyMeshHaptic(mesh) : nullptr;
-    if (!meshNode) delete mesh;
+    // Running out of memory throws, and ends the read (ParseDriver.cpp).
+    std::unique_ptr<hpsTriPolyMesh> mesh(new hpsTriPolyMesh());
+    hpsTriPolyMeshHaptic* meshNode = new hpsTriPolyMeshHaptic(mesh.get());
+    mesh.release(); // the node owns it now
     addNode(meshNode);
 }
 
@@ -269,8 +272,16 @@ void SceneBuilder::buildFaceSetMesh() {
     warnIgnoredFaces(coordinateFaces.size(), triangles, normalFaces.size(), normalFacesKept);
 
     const GrowingArray<hpsPoint>& normals = normalVectors;
+    const std::size_t faces = coordinateFaces.size();
     KeptFaces tris(coordinateFaces, 3, 3);
-    auto makeTriangle = [mesh](const int* t) { return mesh->createTriPoly(t[0], t[1], t[2], kAutoId); };
+    // The mesh makes no triangle of an index that names no point (negative,
+    // or beyond the last); such faces are counted and reported below.
+    std::size_t outOfRange = 0;
+    auto makeTriangle = [mesh, &outOfRange](const int* t) {
+        hpsTriPoly* tri = mesh->createTriPoly(t[0], t[1], t[2], kAutoId);
+        outOfRange += tri == nullptr;
+        return tri;
+    };
 
     if (noNormals) {                                                       // A
         mesh->setCreaseAngle(creaseAngle);
@@ -309,6 +320,10 @@ void SceneBuilder::buildFaceSetMesh() {
             if (const hpsPoint* n = normalAt(normals, f[2])) props.setPropertyV3(makeNormal(*n));
         }
     }
+
+    if (outOfRange > 0)
+        std::cerr << "WARNING: Ignored " << static_cast<int>(outOfRange) << "/" << static_cast<int>(faces)
+                  << " faces with indices out of range in IndexedFaceSet." << std::endl;
 
     // The lists are no longer needed; letting them go before the grid is
     // built keeps them out of the read's peak memory.

@@ -47,7 +47,7 @@ std::size_t gCopyLimit = kDefaultCopyLimit;
 void setUseCopyLimit(std::size_t cost) { gCopyLimit = cost ? cost : kDefaultCopyLimit; }
 std::size_t useCopyLimit() { return gCopyLimit; }
 
-SceneBuilder::SceneBuilder(unsigned options) : options_(options), root(new (std::nothrow) hpsSeparator()) {
+SceneBuilder::SceneBuilder(unsigned options) : options_(options), root(new hpsSeparator()) {
     currentParent = root;
 }
 
@@ -110,7 +110,13 @@ void SceneBuilder::setDefName(const char* name) {
 // Attaching
 
 void SceneBuilder::attachChild(hpsSeparator* parent, hpsTransform* node) {
-    parent->addChild(node);
+    try {
+        parent->addChild(node);
+    } catch (...) {
+        // No room in the parent's list: the node belongs to nobody yet.
+        if (node && !node->getParent()) delete node;
+        throw;
+    }
     currentNode = node;
     if (!namedShape.empty() && !namedShapeBuilt) namedShapeBuilt = node;
     if (defPending) {
@@ -317,28 +323,33 @@ void SceneBuilder::destroyPartialScene() {
     namedShapeBuilt = nullptr;
 }
 
-// Takes the tree apart from the last child to the first, separators through
-// an explicit worklist: a file of deeply nested groups must not use C++
-// stack in proportion to its depth.  Each separator is emptied before it is
+// Takes the tree apart from the last child to the first, walking down to a
+// last leaf and back up through the parent links: a file of deeply nested
+// groups must not use C++ stack in proportion to its depth, and a read that
+// ran out of memory must be able to free its scene without allocating (a
+// worklist could not grow then).  Each separator is emptied before it is
 // deleted, so its own destructor has nothing left to free.
 void SceneBuilder::destroyTree(hpsSeparator* separator) {
-    if (!separator) return;
-    std::vector<hpsSeparator*> work;
-    work.push_back(separator);
-    while (!work.empty()) {
-        hpsSeparator* s = work.back();
-        work.pop_back();
+    hpsSeparator* s = separator;
+    while (s) {
         const int n = s->getNumChildren();
-        for (int i = n - 1; i >= 0; --i) {
-            hpsTransform* child = s->getChild(i);
-            s->removeChild(child);
-            if (!child) continue;
-            hpsSeparator* group = passesClassTest(child, kSeparatorClass) ? dynamic_cast<hpsSeparator*>(child)
-                                                                          : nullptr;
-            if (group) work.push_back(group);
-            else delete child;
+        hpsTransform* child = n > 0 ? s->getChild(n - 1) : nullptr;
+        hpsSeparator* group =
+            child && passesClassTest(child, kSeparatorClass) ? dynamic_cast<hpsSeparator*>(child) : nullptr;
+        if (group) {
+            s = group; // empty it first
+            continue;
         }
+        if (child) {
+            s->removeChild(child);
+            delete child;
+            continue;
+        }
+        // Empty: leave it for its parent, which goes on with its next child.
+        hpsSeparator* parent = s == separator ? nullptr : s->getParent();
+        if (parent) parent->removeChild(s);
         delete s;
+        s = parent;
     }
 }
 

@@ -20,6 +20,7 @@
 #include "base/ErrorList.h"
 #include "base/Messages.h"
 #include "base/Primitives.h"
+#include "base/ValueText.h"
 
 namespace hpsvrml {
 
@@ -67,8 +68,13 @@ int SceneBuilder::translateEvent(BuilderEvent event, const char* text) {
     case tok::ElevationGrid:
         return reads(hps_VRO_Grids) ? gridEvent(event, fieldCode, text) : 1;
     case tok::WorldInfo:
-        if (event == BuilderEvent::FieldValue && fieldCode == tok::title && root)
-            root->setName(hpsNodeName(text));
+        if (event == BuilderEvent::FieldValue && fieldCode == tok::title && root) {
+            // Once copied, a long title's text in the scanner's buffer can go:
+            // the name is then made from the copy alone.
+            const hpsNodeName title(text);
+            releaseValueText(text);
+            root->setName(title);
+        }
         return 1;
     default:
         // Box, Cone, Cylinder and Sphere are rows of the primitives table.
@@ -94,7 +100,7 @@ int SceneBuilder::translateEvent(BuilderEvent event, const char* text) {
 // where the proxy began.
 int SceneBuilder::groupEvent(TokenCode node, BuilderEvent event, TokenCode field) {
     switch (event) {
-    case BuilderEvent::BeginNode: pushParent(new (std::nothrow) hpsSeparator()); break;
+    case BuilderEvent::BeginNode: pushParent(new hpsSeparator()); break;
     case BuilderEvent::EndNode: popParent(); break;
     case BuilderEvent::BeginField:
         if (node == tok::Collision && field == tok::proxy) saveState();
@@ -110,7 +116,7 @@ int SceneBuilder::groupEvent(TokenCode node, BuilderEvent event, TokenCode field
 int SceneBuilder::transformEvent(BuilderEvent event, TokenCode field, const char* text) {
     switch (event) {
     case BuilderEvent::BeginNode: {
-        hpsSeparator* separator = new (std::nothrow) hpsSeparator();
+        hpsSeparator* separator = new hpsSeparator();
         transformStack.push_back(pushParent(separator) ? separator : nullptr);
         return 1;
     }

@@ -17,11 +17,19 @@
 // triangles as the first.  Then everything is freed, the reader's builder
 // included.
 //
+// Memory runs out too: for some inputs a third read fails one allocation of
+// global operator new (chosen by the input among those the first read made),
+// and must then end as running out of memory does, with no scene and an
+// "out of memory" record after those made before the failure; scripts/fuzz.sh also caps single allocations
+// (-malloc_limit_mb).
+//
 // The reader prints warnings on both console streams; they are dropped here
 // (HPS_FUZZ_VERBOSE=1 keeps them when a finding is replayed by hand).
 #include <hpsVRML.h>
 
 #include "builder/SceneBuilder.h"
+#include "writer/LineWriter.h"
+#include "writer/Writer.h"
 #include "parser/Parser.h"
 #include "base/ErrorList.h"
 #include "scanner/ScannerTesting.h"
@@ -34,11 +42,47 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <iostream>
+#include <new>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <tuple>
 #include <vector>
+
+// Global operator new with a countdown: when armed, the n-th allocation
+// fails, as when memory runs out, and only it.  Blocks come from malloc, so
+// the sanitizers still see every one.
+namespace {
+std::size_t gAllocations = 0;
+std::size_t gFailCountdown = 0;
+
+void* allocate(std::size_t size) {
+    ++gAllocations;
+    if (gFailCountdown && --gFailCountdown == 0) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* allocateOrNull(std::size_t size) noexcept {
+    try {
+        return allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+} // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -217,6 +261,18 @@ bool spellsNonFinite(const std::string& text) {
     return text.find("inf") != std::string::npos || text.find("nan") != std::string::npos;
 }
 
+// Whether the scene holds a number that the writer refuses (infinite or
+// NaN): written to a string stream, which cannot fail, the write stops only
+// for such a number.
+bool writerRefuses(const hpsSeparator* root) {
+    std::ostringstream text;
+    hpsvrml::LineWriter out(text);
+    const int level = hpsvrml::indentLevel;
+    hpsvrml::writeChildren(out, root);
+    hpsvrml::indentLevel = level;
+    return !out.ok();
+}
+
 // The writer indents every line by its depth, so a scene that copies made
 // deep can take gigabytes to write.  That is the format, not a fault; such a
 // scene is not written here.
@@ -234,9 +290,16 @@ struct Read {
     std::vector<Record> records; // the error list, which is left empty
 };
 
-Read readFile(const std::string& path, unsigned options = hps_VRO_Default) {
+// `options`: the read options.  `failAt`: the allocation of the read (1 for
+// the first) that fails, 0 for none; it is disarmed before the records are
+// taken.  Whether it failed comes back in `failed`.
+Read readFile(const std::string& path, unsigned options = hps_VRO_Default, std::size_t failAt = 0,
+              bool* failed = nullptr) {
     Read r;
+    gFailCountdown = failAt;
     r.root = hpsReadVRMLFileWithOptions(path.c_str(), options);
+    if (failed) *failed = failAt && gFailCountdown == 0;
+    gFailCountdown = 0;
     const int n = hpsVRMLGetNumErrors();
     for (int i = 0; i < n; ++i) {
         const hpsVRMLError e = hpsVRMLPopEarliestError();
@@ -308,6 +371,33 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+// A read in which the n-th allocation fails: no scene and only the out of
+// memory record, or, when the read made fewer allocations, the outcome of a
+// read with memory to spare.
+void checkFailedAllocation(const std::string& path, unsigned options, std::size_t n, const Read& whole) {
+    bool failed = false;
+    Read r = readFile(path, options, n, &failed);
+    if (failed) {
+        if (gVerbose)
+            for (const Record& rec : r.records)
+                std::fprintf(stderr, "  allocation %zu: %s line %d [%s]\n", n,
+                             hpsVRMLGetErrorTypeName(static_cast<hpsVRMLErrorType>(std::get<0>(rec))),
+                             std::get<1>(rec), std::get<2>(rec).c_str());
+        // The records before the failure stay, as before a syntax error;
+        // the last one says why the read ended (compressed input that cannot
+        // be inflated for want of memory says so in its own words).
+        HPS_CHECK(!r.root);
+        HPS_CHECK(!r.records.empty() && std::get<0>(r.records.back()) == hps_VET_SyntaxError &&
+                  (std::get<2>(r.records.back()) == "out of memory" ||
+                   std::get<2>(r.records.back()) == "not enough memory to decompress the file"));
+        HPS_CHECK(r.records.size() <= whole.records.size() + 1 &&
+                  std::equal(r.records.begin(), r.records.end() - 1, whole.records.begin()));
+    } else {
+        HPS_CHECK(r.records == whole.records && !r.root == !whole.root);
+    }
+    delete r.root;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gInput->replace(data, size);
     // Half of the inputs are read with their prototypes expanded, the other
@@ -315,7 +405,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::size_t hash = size;
     for (size_t i = 0; i < size && i < 64; ++i) hash = hash * 31 + data[i];
     const unsigned options = (hash >> 7) % 2 ? hps_VRO_Protos : hps_VRO_Default;
+    gAllocations = 0;
     Read first = readFile(gInput->path, options);
+    const std::size_t firstAllocations = gAllocations;
     checkRecords(first);
     checkErrorReport(first);
 
@@ -330,6 +422,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hpsvrml::setScannerReadLimit(0);
     hpsvrml::setScannerFastPaths(true);
     hpsvrml::setParserElementRuns(true);
+    // One input in four also runs out of memory, at an allocation it chooses.
+    if ((hash >> 5) % 4 == 0 && firstAllocations > 0)
+        checkFailedAllocation(gInput->path, options, 1 + (hash >> 7) % firstAllocations, first);
     if (first.records != second.records || !first.root != !second.root) {
         if (gVerbose) {
             for (const Read* r : {&first, &second}) {
@@ -374,7 +469,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             hpsReadVRMLFile(nullptr);
             return 0;
         }
-        HPS_CHECK(hpsWriteBogusVRMLFile(gOutput->path.c_str(), root) == 1);
+        if (hpsWriteBogusVRMLFile(gOutput->path.c_str(), root) != 1) {
+            // Only a number that no reader could read back stops a write
+            // that has room.
+            HPS_CHECK(writerRefuses(root));
+            delete root;
+            hpsReadVRMLFile(nullptr);
+            return 0;
+        }
         Read again = readFile(gOutput->path);
         const bool comparable = census.maxDepth <= kSafeRereadDepth && !spellsNonFinite(gOutput->contents());
         if (comparable) {

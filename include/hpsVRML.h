@@ -23,7 +23,11 @@
  *   passed over; PROTO, EXTERNPROTO, ROUTE, Script and PointSet are skipped.
  *
  * Threads
- *   All state is process-wide and unlocked: one read or write at a time.
+ *   All state is process-wide.  Every function declared here (reader, writer
+ *   and error list) takes one process-wide lock for its whole call, so calls
+ *   from several threads run one after another: a read on one thread and a
+ *   write or an error-list call on another never interleave.  There is still
+ *   one error list per process, emptied by every read, whichever thread reads.
  *   Nothing here throws.
  */
 #ifndef HPS_VRML_H

@@ -45,7 +45,7 @@ bool imageValue();
 #define YYINITDEPTH (hpsvrml::kParserStatesInFrame + 1)
 #define YYMAXDEPTH (1 << 28)
 #define YYMALLOC hpsvrml::allocateParserStack
-#define YYFREE std::free
+#define YYFREE hpsvrml::freeParserStack
 
 #include <cstddef>
 #include <cstdlib>
@@ -53,6 +53,10 @@ bool imageValue();
 namespace hpsvrml {
 // malloc for the parser's stack, failing beyond setParserAllocationLimit.
 void* allocateParserStack(std::size_t bytes);
+// free for it.  The two keep the block in use known, so that the parse
+// driver can free it when an exception leaves the parser midway (which then
+// cannot free it itself).
+void freeParserStack(void* block);
 } // namespace hpsvrml
 
 // The generated parser's error hook (its prefix is hpsvrml_yy).

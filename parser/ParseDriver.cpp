@@ -17,6 +17,7 @@
 #include "base/InputSource.h"
 #include "base/ElementRun.h"
 #include "base/Messages.h"
+#include "base/ValueText.h"
 #include "vrml.hpp"
 
 // The lookahead of the generated parser; the hook asks whether it is the end
@@ -176,9 +177,13 @@ void stringValue(const char* text) {
         fieldValue(gStringBuffer);
         return;
     }
-    std::string copy(inner, '\0');
-    copy.resize(unescape(text + 1, inner, &copy[0]));
-    fieldValue(copy.c_str());
+    // A long one is unescaped where it stands (the text only shrinks), and
+    // lent to the builder: a copy would double what a long string costs.
+    char* const inside = mutableTokenText() + 1;
+    const std::size_t n = unescape(inside, inner, inside);
+    inside[n] = '\0'; // over the closing quote, or inside the text
+    const LentValueText lent(inside, n);
+    fieldValue(inside);
 }
 
 bool imageValue() {
@@ -226,10 +231,32 @@ std::size_t gStackAllocationLimit = 0;
 
 void setParserAllocationLimit(std::size_t bytes) { gStackAllocationLimit = bytes; }
 
+// The heap block that holds the parser's stack now, null while the stack is
+// in the parser's frame.  Growing allocates the new block before it frees the
+// old one, so the latest allocation is always the one in use.
+void* gParserStackBlock = nullptr;
+
 void* allocateParserStack(std::size_t bytes) {
     if (gStackAllocationLimit && bytes > gStackAllocationLimit) return nullptr;
-    return std::malloc(bytes);
+    void* block = std::malloc(bytes);
+    if (block) gParserStackBlock = block;
+    return block;
 }
+
+void freeParserStack(void* block) {
+    if (block == gParserStackBlock) gParserStackBlock = nullptr;
+    std::free(block);
+}
+
+namespace {
+
+// After an exception out of the parser: its stack block, when it had moved
+// to the heap, is still allocated.
+void releaseParserStack() {
+    freeParserStack(gParserStackBlock);
+}
+
+} // namespace
 
 std::size_t parserElementsInRuns() { return gElementsInRuns; }
 
@@ -263,10 +290,12 @@ int parseScene() {
     try {
         result = hpsvrml_yyparse();
     } catch (const ScannerOutOfMemory&) {
+        releaseParserStack();
         reportSyntaxError(currentLine(), msg::TokenBufferOverflow);
         switchList(0);
         return 1;
     } catch (const std::bad_alloc&) {
+        releaseParserStack();
         reportSyntaxError(currentLine(), msg::OutOfMemory);
         switchList(0);
         return 1;
@@ -289,7 +318,7 @@ int parseScene() {
 void hpsvrml_yyerror(const char* message) {
     using namespace hpsvrml;
     if (message && std::strcmp(message, "memory exhausted") == 0) {
-        reportSyntaxError(currentLine(), "out of memory");
+        reportSyntaxError(currentLine(), msg::OutOfMemory);
         switchList(0);
         return;
     }

@@ -4,6 +4,7 @@
 // The builder of a read stays installed, idle, after the read returns; the
 // next read that opens its file (or a call with a null path) replaces it.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <new>
 
@@ -11,6 +12,7 @@
 
 #include "builder/SceneBuilder.h"
 #include "parser/Parser.h"
+#include "base/ApiLock.h"
 #include "base/ErrorList.h"
 #include "base/EventSink.h"
 #include "base/InputSource.h"
@@ -20,6 +22,33 @@
 #include "scanner/Scanner.h"
 
 namespace {
+
+// Memory held back during a read for the ending of one that runs out of it:
+// the host's pools keep the blocks of the destroyed scene, so without it the
+// one record that says why could not be made either.  Small blocks of the
+// sizes that record takes (its message, a block of the list), which the
+// allocator hands out again as soon as they are freed; one large block
+// would go back to the system instead.
+class OutOfMemoryReserve {
+public:
+    OutOfMemoryReserve() {
+        for (std::size_t i = 0; i < kBlocks; ++i) blocks_[i] = std::malloc(kSizes[i % 3]);
+    }
+    ~OutOfMemoryReserve() { release(); }
+    OutOfMemoryReserve(const OutOfMemoryReserve&) = delete;
+    OutOfMemoryReserve& operator=(const OutOfMemoryReserve&) = delete;
+    void release() {
+        for (void*& b : blocks_) {
+            std::free(b);
+            b = nullptr;
+        }
+    }
+
+private:
+    static constexpr std::size_t kBlocks = 6;
+    static constexpr std::size_t kSizes[3] = {32, 512, 1024};
+    void* blocks_[kBlocks] = {};
+};
 
 // fopen succeeds on a directory on POSIX systems; reading it then fails.  A
 // directory is reported like any file that cannot be opened.
@@ -36,7 +65,22 @@ std::FILE* openForReading(const char* path) {
 
 void reportNoFile(const char* path) {
     std::cerr << hpsvrml::msg::CouldNotOpenFile << path << std::endl;
-    hpsvrml::recordError(hps_VET_NoFile, -1, path);
+    try {
+        hpsvrml::recordError(hps_VET_NoFile, -1, path);
+    } catch (...) {
+        // No room even for the record: the null result says it all.
+    }
+}
+
+// The one ending of a read that ran out of memory, wherever in the library
+// the allocation failed: the partial scene destroyed, one hpsvrml::msg::OutOfMemory
+// record.  Memory is there again once the scene is gone; should it still not
+// be, the record is lost, but nothing escapes.
+void reportOutOfMemory() noexcept {
+    try {
+        hpsvrml::reportSyntaxError(hpsvrml::currentLine(), hpsvrml::msg::OutOfMemory);
+    } catch (...) {
+    }
 }
 
 bool isRegularFile(std::FILE* file) {
@@ -44,19 +88,13 @@ bool isRegularFile(std::FILE* file) {
     return fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Parses `input` into the current builder; memory running out ends the read
-// as a syntax error does.
+// Parses `input` into the current builder.  Memory running out throws, to
+// the one ending of the read entry.
 void parseInput(hpsvrml::InputSource& input) {
     using namespace hpsvrml;
-    try {
-        setScannerInput(&input);
-        parseScene();
-        setScannerInput(nullptr);
-    } catch (...) {
-        // Only memory exhaustion can get here; end as a syntax error does.
-        setScannerInput(nullptr);
-        reportSyntaxError(currentLine(), msg::OutOfMemory);
-    }
+    setScannerInput(&input);
+    parseScene();
+    setScannerInput(nullptr);
 }
 
 // hps_VRO_Protos: the file's text with its prototype instances expanded is
@@ -84,16 +122,13 @@ void parseExpanded(std::FILE* file, const char* path, hpsvrml::SceneBuilder* bui
         }
     }
     ExpandedText expanded;
-    try {
+    {
         InputSource source(file);
         if (!expandPrototypes(source, path, useCopyLimit(), expanded)) return;
         if (source.failed()) {
             reportSyntaxError(currentLine(), source.failureMessage());
             return;
         }
-    } catch (...) {
-        reportSyntaxError(currentLine(), msg::OutOfMemory);
-        return;
     }
     builder->chargeCopyCost(expanded.cost);
     gLineMap = LineMap{expanded.lines.data(), expanded.lines.size()};
@@ -108,6 +143,7 @@ hpsSeparator* hpsReadVRMLFile(const char* path) { return hpsReadVRMLFileWithOpti
 
 hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
     using namespace hpsvrml;
+    const ApiLock lock; // the scanner, parser and builder are process-wide
     hpsVRMLClearErrors();
     if (!path) {
         installCurrentBuilder(nullptr);
@@ -119,17 +155,25 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
         return nullptr;
     }
     installCurrentBuilder(nullptr);
-    SceneBuilder* builder = new (std::nothrow) SceneBuilder(options);
-    installCurrentBuilder(builder);
     hpsSeparator* root = nullptr;
-    if (builder) {
+    OutOfMemoryReserve reserve;
+    try {
+        SceneBuilder* builder = new SceneBuilder(options);
+        installCurrentBuilder(builder);
         if (options & hps_VRO_Protos) {
             parseExpanded(file, path, builder);
         } else {
             InputSource input(file);
             parseInput(input);
         }
-        root = builder->getRoot();
+        root = builder->getRoot(); // null after a syntax error
+    } catch (...) {
+        // Only memory exhaustion can get here; end as a syntax error does.
+        setScannerInput(nullptr);
+        gLineMap = LineMap{};
+        root = nullptr;
+        reserve.release();
+        reportOutOfMemory();
     }
     std::fclose(file);
     return root;

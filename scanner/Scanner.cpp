@@ -68,7 +68,17 @@ void setScannerInput(InputSource* input) { gState.input = input; }
 
 InputSource* scannerInput() { return gState.input; }
 
-const char* tokenText() { return hpsvrml_yytext ? hpsvrml_yytext : ""; }
+const char* tokenText() { return mutableTokenText(); }
+
+char* mutableTokenText() {
+    static char empty[1] = "";
+    if (gState.headerIsToken) return gState.headerText;
+    if (!hpsvrml_yytext) {
+        empty[0] = '\0';
+        return empty;
+    }
+    return hpsvrml_yytext;
+}
 
 void setExpectedFieldType(int32_t listType) { gState.expected = listType; }
 
@@ -85,6 +95,9 @@ void resetScanner() {
     gState.protoDepth = 0;
     gState.pointSetDepth = 0;
     gState.fastPathTokens = 0;
+    gState.headerKept = false;
+    gState.headerIsToken = false;
+    gState.headerLength = 0;
 }
 
 void setScannerFastPaths(bool enabled) { gState.fastPaths = enabled; }

@@ -26,6 +26,9 @@ InputSource* scannerInput();
 
 // Text of the token just returned, NUL-terminated, valid until the next call.
 const char* tokenText();
+// The same text, to be changed in place (its length may only shrink): the
+// parser undoes a long string's escapes there instead of copying it.
+char* mutableTokenText();
 
 // The list type the parser expects next: a list-type code, 0 for none, -1
 // before the header.  Chooses the start condition at every call.
@@ -47,6 +50,12 @@ void takeElementRun(const ElementRun& run, std::size_t taken);
 
 // Empty buffer, start condition HEADER, line 1.
 void resetScanner();
+
+// What the scanner returns for a NUL byte outside comments and strings: a
+// code that no token has (beyond every character and token code), so that
+// the parser reports it as the syntax error it is instead of taking it for
+// the end of input.
+constexpr int kNulByteCode = 0x01000000;
 
 // Thrown out of hpsvrml_yylex only when memory for a token runs out; the parse
 // driver catches it and ends the read as a syntax error ("Token buffer

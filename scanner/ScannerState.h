@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "base/ReadPosition.h"
+#include "base/TokenCode.h"
 
 namespace hpsvrml {
 
@@ -26,6 +27,13 @@ struct State {
     int protoBrackets = 0;
     int protoDepth = 0;
     int pointSetDepth = 0;
+    // The header token: the first characters of the leading gap, the line it
+    // begins on, and whether tokenText() gives them (until the next call).
+    char headerText[16] = {};
+    std::size_t headerLength = 0;
+    bool headerKept = false;
+    bool headerIsToken = false;
+    int headerLine = 1;
     // Test knobs (ScannerTesting.h); the defaults are what a read uses.
     bool fastPaths = true;
     std::size_t fastPathTokens = 0;
@@ -60,6 +68,43 @@ inline int countNewlines(const char* text, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) n += text[i] == '\n';
     return n;
 }
+
+// What the rules return for a gap piece they skipped, when the fast paths are
+// on: no token, but a sign to hpsvrml_yylex to try the fast path again.
+constexpr int kGapPiece = -2;
+
+// The header's text is what its check needs: the builder compares the first
+// 15 characters of the leading gap with "#VRML V2.0 utf8" and reports them
+// when they differ.  The rest of the gap is skipped like any other, so a
+// long leading comment costs no memory.
+constexpr std::size_t kHeaderTextLength = 15;
+static_assert(kHeaderTextLength < sizeof(State::headerText), "room for the terminator");
+
+// One piece of the leading gap: its first characters are kept, up to
+// kHeaderTextLength in all; the first piece also fixes the header's line.
+inline void keepHeaderText(const char* text, std::size_t length) {
+    if (!gState.headerKept) {
+        gState.headerKept = true;
+        gState.headerLength = 0;
+        gState.headerLine = gReadPosition.line;
+    }
+    for (std::size_t i = 0; i < length && gState.headerLength < kHeaderTextLength; ++i)
+        gState.headerText[gState.headerLength++] = text[i];
+    gState.headerText[gState.headerLength] = '\0';
+}
+inline bool headerTextKept() { return gState.headerKept; }
+
+// The gap has ended (the character after it, or the end of input, is put
+// back): the header token is returned on the line where the gap began, with
+// the gap's newlines pending for the next token, as if it were one match.
+inline int endHeader() {
+    gState.pendingNewlines += gReadPosition.line - gState.headerLine;
+    gReadPosition.line = gState.headerLine;
+    gState.headerKept = false;
+    gState.headerIsToken = true;
+    return tok::TC_Header;
+}
+inline void forgetHeaderText() { gState.headerIsToken = false; }
 
 // What a word (the identifier pattern) means under NORMAL.
 enum class Word {

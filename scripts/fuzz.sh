@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset (clang, libFuzzer, address + undefined-behaviour
-# sanitizers) and runs the read fuzzer for SECONDS (default 60).
+# sanitizers) and runs the read fuzzer for SECONDS (default 60).  Memory is
+# limited two ways: a single allocation over 512 MB is a finding
+# (-malloc_limit_mb), and the target itself makes one allocation fail in a
+# quarter of its runs, so the out-of-memory endings are fuzzed too.
 #
 #   bash scripts/fuzz.sh            # about a minute, as scripts/test.sh runs it
 #   bash scripts/fuzz.sh 3600       # a longer run: one hour
@@ -47,6 +50,7 @@ args=(
   -max_len=65536
   -timeout=10
   -rss_limit_mb=2048
+  -malloc_limit_mb=512
   -max_total_time="$seconds"
   -dict="$build/fuzz/vrml.dict"
   -artifact_prefix="$build/findings/"

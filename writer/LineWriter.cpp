@@ -1,12 +1,11 @@
 // One output line at a time, for the VRML writer (see LineWriter.h).
 #include "writer/LineWriter.h"
 
-#include <cerrno>
+#include <cmath>
 #include <ostream>
 #include <streambuf>
 
-#include <unistd.h>
-
+#include "base/FileReplacement.h"
 #include "writer/NumberFormat.h"
 
 namespace hpsvrml {
@@ -42,12 +41,14 @@ LineWriter& LineWriter::begin() {
 }
 
 LineWriter& LineWriter::number(double v) {
+    finite_ &= std::isfinite(v);
     char* start = room(kNumberTextMax);
     used_ += static_cast<std::size_t>(formatDouble(start, v) - start);
     return *this;
 }
 
 LineWriter& LineWriter::point(const hpsPoint& p) {
+    finite_ &= std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
     char* start = room(3 * kNumberTextMax + 2);
     char* end = formatDouble(start, p.x);
     *end++ = ' ';
@@ -59,6 +60,7 @@ LineWriter& LineWriter::point(const hpsPoint& p) {
 }
 
 LineWriter& LineWriter::listVector(const hpsPoint& p) {
+    finite_ &= std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
     char* start = room(3 * kNumberTextMax + 5);
     char* end = formatDouble(start, p.x);
     *end++ = ',';
@@ -105,18 +107,7 @@ void LineWriter::end() {
 // One write(2) for the line, unless the system takes only part of it or a
 // signal interrupts it; then the rest follows.
 void LineWriter::writeToFile() {
-    const char* p = buf_.data();
-    std::size_t left = used_;
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok_ = false;
-            return;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    if (!writeAll(fd_, buf_.data(), used_)) ok_ = false;
 }
 
 } // namespace hpsvrml

@@ -59,8 +59,9 @@ public:
     // Ends the line: newline, then the line goes out in one write.
     void end();
 
-    // False once a write has failed; later lines are then dropped.
-    bool ok() const { return ok_; }
+    // False once a write has failed, or once a number was infinite or NaN,
+    // which no reader reads back; later lines are then dropped.
+    bool ok() const { return ok_ && finite_; }
 
 private:
     // Space for n more characters at the end of the line.
@@ -80,6 +81,7 @@ private:
     // goes after them, so the next line at the same level reuses them.
     std::size_t blanks_ = 0;
     bool ok_ = true;
+    bool finite_ = true;
 };
 
 } // namespace hpsvrml

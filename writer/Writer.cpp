@@ -2,9 +2,11 @@
 // file, one fixed template per host node class (see Templates.h).
 //
 // The root separator itself is not written, only its children, at level 0.
-// Each line is in the file, by a write(2) of its own, before the next one is
-// made.  A failure to open, write or close the file makes the call return 0;
-// nothing is thrown to the caller.
+// Each line goes out by a write(2) of its own, before the next one is made,
+// into a temporary file that replaces the target only once it is complete
+// (FileReplacement.h).  A failure to open, write or close the file, or a
+// number that no reader could read back (infinity, NaN), makes the call
+// return 0 and leaves the target as it was; nothing is thrown to the caller.
 #include "writer/Writer.h"
 
 #include <hpsVRML.h>
@@ -12,9 +14,8 @@
 #include <iostream>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "base/ApiLock.h"
+#include "base/FileReplacement.h"
 #include "base/Messages.h"
 #include "writer/Templates.h"
 
@@ -43,22 +44,6 @@ struct Frame {
     int childCount;
     int nextChild;
     bool closesGroup; // false for the separator writeChildren was given
-};
-
-// The output file, closed on every way out of the call.
-struct FileDescriptor {
-    explicit FileDescriptor(int f) : fd(f) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { close(); }
-    // False when the system reports a failure, such as a delayed write error.
-    bool close() {
-        if (fd < 0) return true;
-        const int result = ::close(fd);
-        fd = -1;
-        return result == 0;
-    }
-    int fd;
 };
 
 void writeLeaf(LineWriter& out, const NodeTemplate& chosen, const hpsTransform& node) {
@@ -111,25 +96,24 @@ void writeChildren(LineWriter& out, const hpsSeparator* separator) {
 
 int hpsWriteBogusVRMLFile(const char* path, hpsSeparator* root) {
     using namespace hpsvrml;
+    const ApiLock lock; // indentLevel is process-wide
     const int startLevel = indentLevel;
     try {
         // Bytes go to the file as they are, so no locale can reach it; only
-        // the writer's own locale-free formatting does.  The mode is what a
-        // text file opened for writing gets: created or truncated, 0666 less
-        // the umask.
-        FileDescriptor file(path ? ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)
-                                 : -1);
-        if (file.fd < 0) {
+        // the writer's own locale-free formatting does.  A new file gets what
+        // a text file opened for writing gets, 0666 less the umask; a
+        // replaced one keeps its permissions.
+        FileReplacement file;
+        if (!file.open(path)) {
             std::cerr << msg::CouldNotOpenFile << (path ? path : "") << std::endl;
             return 0;
         }
-        LineWriter out(file.fd);
+        LineWriter out(file.fd());
         writeHeader(out);
         writeChildren(out, root);
         const bool written = out.ok();
-        const bool closed = file.close();
         indentLevel = startLevel; // only differs when a failed write stopped the walk
-        return written && closed ? 1 : 0;
+        return file.commit(written) ? 1 : 0;
     } catch (...) {
         // Memory exhaustion in the walk or a mesh's vertex map.
         indentLevel = startLevel;

@@ -454,11 +454,13 @@ public:
     hpsTriPolyMesh& operator=(const hpsTriPolyMesh&) = delete;
     ~hpsTriPolyMesh();
 
-    // Null when an explicit id is already taken.
+    // Null when an explicit id is already taken.  Like every call here that
+    // allocates, these throw std::bad_alloc when memory runs out.
     hpsVertex* createVertex(hpsPoint point, int id);
     // Null when a vertex id names no vertex (negative ids included).
     hpsTriPoly* createTriPoly(int v1, int v2, int v3, int id);
-    // Reserve room for what is known to come (optional).
+    // Reserve room for what is known to come (optional); std::bad_alloc
+    // when even that room is not there.
     void reserve(std::size_t vertices, std::size_t triangles);
 
     int getNumVertices() const;
@@ -472,7 +474,8 @@ public:
 
     // Builds what touch queries need: the bounds of the mesh and a grid of
     // triangle indices over them, one entry per triangle (linear in the
-    // triangles and vertices).
+    // triangles and vertices).  Should memory run out it throws
+    // std::bad_alloc, the mesh left without a grid (queries then scan).
     void initSpatialPartition();
     bool hasSpatialPartition() const;
     // Axis-aligned bounds of the vertices used by triangles; false when empty.

@@ -58,37 +58,35 @@ hpsTriPolyMesh::~hpsTriPolyMesh() {
     s_->triangles.clear(slotArrays.live() != 0);
 }
 
+// Running out of memory throws std::bad_alloc, which the reader turns into
+// the end of the read; a null result means only what the header says.
 hpsVertex* hpsTriPolyMesh::createVertex(hpsPoint point, int id) {
     Storage& s = *s_;
     const std::size_t n = s.vertices.size();
     if (n >= kMaxElements) return nullptr;
-    try {
-        if (id == kAutoId) {
-            if (!s.sparseIds) {
-                id = static_cast<int>(n);
-            } else {
-                // The creation index when it is free, else the next free id
-                // above it; the counter only grows, so the skipping is
-                // amortised over all calls.
-                s.nextAutoId = std::max(s.nextAutoId, static_cast<int>(n));
-                while (s.nextAutoId < kAutoId && s.ids.find(s.nextAutoId) >= 0) ++s.nextAutoId;
-                if (s.nextAutoId == kAutoId) return nullptr;
-                id = s.nextAutoId++;
-            }
-        } else if (!s.sparseIds && id != static_cast<int>(n)) {
-            if (id >= 0 && static_cast<std::size_t>(id) < n) return nullptr; // taken
-            s.makeIdsSparse();
-        } else if (s.sparseIds && s.ids.find(id) >= 0) {
-            return nullptr;
+    if (id == kAutoId) {
+        if (!s.sparseIds) {
+            id = static_cast<int>(n);
+        } else {
+            // The creation index when it is free, else the next free id
+            // above it; the counter only grows, so the skipping is
+            // amortised over all calls.
+            s.nextAutoId = std::max(s.nextAutoId, static_cast<int>(n));
+            while (s.nextAutoId < kAutoId && s.ids.find(s.nextAutoId) >= 0) ++s.nextAutoId;
+            if (s.nextAutoId == kAutoId) return nullptr;
+            id = s.nextAutoId++;
         }
-        if ((n & 63) == 0) s.used.push_back(0);
-        if (s.sparseIds) s.ids.insert(id, static_cast<int>(n));
-        hpsVertex* v = s.vertices.emplace(point, id);
-        s.see(point);
-        return v;
-    } catch (const std::bad_alloc&) {
+    } else if (!s.sparseIds && id != static_cast<int>(n)) {
+        if (id >= 0 && static_cast<std::size_t>(id) < n) return nullptr; // taken
+        s.makeIdsSparse();
+    } else if (s.sparseIds && s.ids.find(id) >= 0) {
         return nullptr;
     }
+    if ((n & 63) == 0) s.used.push_back(0);
+    if (s.sparseIds) s.ids.insert(id, static_cast<int>(n));
+    hpsVertex* v = s.vertices.emplace(point, id);
+    s.see(point);
+    return v;
 }
 
 hpsTriPoly* hpsTriPolyMesh::createTriPoly(int v1, int v2, int v3, int id) {
@@ -97,31 +95,23 @@ hpsTriPoly* hpsTriPolyMesh::createTriPoly(int v1, int v2, int v3, int id) {
     if ((a | b | c) < 0) return nullptr;
     const std::size_t n = s.triangles.size();
     if (n >= kMaxElements) return nullptr;
-    try {
-        hpsTriPoly* t = s.triangles.emplace(&s.vertices[static_cast<std::size_t>(a)],
-                                            &s.vertices[static_cast<std::size_t>(b)],
-                                            &s.vertices[static_cast<std::size_t>(c)],
-                                            id == kAutoId ? static_cast<int>(n) : id);
-        s.markUsed(a);
-        s.markUsed(b);
-        s.markUsed(c);
-        s.partitioned = false;
-        return t;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    hpsTriPoly* t = s.triangles.emplace(&s.vertices[static_cast<std::size_t>(a)],
+                                        &s.vertices[static_cast<std::size_t>(b)],
+                                        &s.vertices[static_cast<std::size_t>(c)],
+                                        id == kAutoId ? static_cast<int>(n) : id);
+    s.markUsed(a);
+    s.markUsed(b);
+    s.markUsed(c);
+    s.partitioned = false;
+    return t;
 }
 
 void hpsTriPolyMesh::reserve(std::size_t vertices, std::size_t triangles) {
-    try {
-        vertices = std::min(vertices, kMaxElements);
-        s_->vertices.reserve(vertices);
-        s_->triangles.reserve(std::min(triangles, kMaxElements));
-        s_->used.reserve(vertices / 64 + 1);
-        if (s_->sparseIds) s_->ids.reserve(vertices);
-    } catch (const std::bad_alloc&) {
-        // Only a hint: the blocks are allocated again as elements arrive.
-    }
+    vertices = std::min(vertices, kMaxElements);
+    s_->vertices.reserve(vertices);
+    s_->triangles.reserve(std::min(triangles, kMaxElements));
+    s_->used.reserve(vertices / 64 + 1);
+    if (s_->sparseIds) s_->ids.reserve(vertices);
 }
 
 int hpsTriPolyMesh::getNumVertices() const { return static_cast<int>(s_->vertices.size()); }
@@ -143,9 +133,11 @@ hpsVertex* hpsTriPolyMesh::findVertex(int id) const { return s_->byId(id); }
 void hpsTriPolyMesh::initSpatialPartition() {
     try {
         s_->build();
-    } catch (const std::bad_alloc&) {
-        // Without a grid, queries fall back to a scan of every triangle.
+    } catch (...) {
+        // The mesh stays usable without its grid (queries scan every
+        // triangle), but the caller learns that memory ran out.
         s_->dropGrid();
+        throw;
     }
 }
 

@@ -4,6 +4,7 @@
 // value (it decides where the next number of a vector starts).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -88,7 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DoubleRow{"Infinity", "-Infinity", true, -INFINITY},
                     DoubleRow{"InfinityCutShort", "infin", false, 0}, DoubleRow{"Nan", "NaN", true, NAN},
                     DoubleRow{"NegativeNan", "-nan", true, -NAN}, DoubleRow{"MinusZero", "-0", true, -0.0},
-                    DoubleRow{"Overflow", "1e400", true, INFINITY}, DoubleRow{"Underflow", "1e-400", true, 0.0},
+                    DoubleRow{"Overflow", "1e400", false, 0},
+                    DoubleRow{"NegativeOverflow", "-1e400", false, 0},
+                    DoubleRow{"HexOverflow", "0x1p99999", false, 0}, DoubleRow{"Underflow", "1e-400", true, 0.0},
                     DoubleRow{"Subnormal", "4e-324", true, 4.9406564584124654e-324},
                     DoubleRow{"CorrectlyRounded", "0.1000000000000000055511151231257827", true, 0.1},
                     DoubleRow{"PointAlone", ".", false, 0}, DoubleRow{"SignAlone", "+", false, 0},
@@ -207,14 +210,22 @@ std::vector<std::string> generatedTexts() {
     return texts;
 }
 
+// "inf" written out reads as infinity; only digits that overflow do not.
+bool writesInfinity(const std::string& t) {
+    const std::size_t first = t.find_first_not_of(" +-");
+    return first != std::string::npos && (t[first] | 0x20) == 'i';
+}
+
 TEST(ConversionDifferential, ScanDoubleMatchesSscanfValueAndLength) {
     for (const std::string& t : generatedTexts()) {
         double expected = 0, got = 0;
         int consumed = -1;
         const int n = std::sscanf(t.c_str(), "%lf%n", &expected, &consumed);
         const char* end = scanDouble(t.c_str(), &got);
-        ASSERT_EQ(end != nullptr, n == 1) << '"' << t << '"';
-        if (n != 1) continue;
+        // The one difference: an overflow, which sscanf gives as infinity.
+        const bool overflow = n == 1 && std::isinf(expected) && !writesInfinity(t);
+        ASSERT_EQ(end != nullptr, n == 1 && !overflow) << '"' << t << '"';
+        if (n != 1 || overflow) continue;
         EXPECT_TRUE(sameDouble(got, expected)) << '"' << t << "\" " << got << " vs " << expected;
         EXPECT_EQ(end - t.c_str(), consumed) << '"' << t << '"';
     }
@@ -241,13 +252,19 @@ TEST(ConversionDifferential, VectorsMatchSscanfWithVrmlGaps) {
         const std::string blanked = withBlankGaps(text);
         const std::string& t = text;
         double e[4] = {0, 0, 0, 0};
-        const int n3 = std::sscanf(blanked.c_str(), "%lf %lf %lf", &e[0], &e[1], &e[2]);
+        // sscanf gives an overflow as infinity; the library cannot read it.
+        const auto finite = [&e, &t](int n) {
+            return t.find_first_of("iI") != std::string::npos || std::all_of(e, e + n, [](double d) { return !std::isinf(d); });
+        };
+        int n3 = std::sscanf(blanked.c_str(), "%lf %lf %lf", &e[0], &e[1], &e[2]);
+        if (n3 == 3 && !finite(3)) n3 = 0;
         hpsPoint p;
         ASSERT_EQ(toVec3(&p, t.c_str()) == 0, n3 == 3) << '"' << t << '"';
         if (n3 == 3) {
             EXPECT_TRUE(sameDouble(p.x, e[0]) && sameDouble(p.y, e[1]) && sameDouble(p.z, e[2])) << t;
         }
-        const int n4 = std::sscanf(blanked.c_str(), "%lf %lf %lf %lf", &e[0], &e[1], &e[2], &e[3]);
+        int n4 = std::sscanf(blanked.c_str(), "%lf %lf %lf %lf", &e[0], &e[1], &e[2], &e[3]);
+        if (n4 == 4 && !finite(4)) n4 = 0;
         double angle = 0;
         ASSERT_EQ(toRotation(&p, &angle, t.c_str()) == 0, n4 == 4) << '"' << t << '"';
         if (n4 == 4) {

@@ -46,6 +46,10 @@ std::string rowName(const testing::TestParamInfo<MeshRow>& info) { return info.p
 std::string warnFaces(int ignored, int total) {
     return "WARNING: Ignored " + std::to_string(ignored) + "/" + std::to_string(total) + kWarnFaces;
 }
+std::string warnOutOfRange(int ignored, int total) {
+    return "WARNING: Ignored " + std::to_string(ignored) + "/" + std::to_string(total) +
+           " faces with indices out of range in IndexedFaceSet.\n";
+}
 std::string warnNormals(int ignored, int total) {
     return "WARNING: Ignored " + std::to_string(ignored) + "/" + std::to_string(total) + kWarnNormals;
 }
@@ -66,9 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
         MeshRow{"FacesOfOneTwoAndFourDropped",
                 with(kPoints, "coordIndex [ 0 -1 0 1 -1 0 1 2 3 -1 0 1 2 -1 1 2 3 4 0 ] "), "0 1 2",
                 warnFaces(4, 5)},
-        // -2 is an index like any other; the mesh makes no triangle of it.
-        MeshRow{"ValueBelowMinusOneIsAnIndex", with(kPoints, "coordIndex [ 0 1 -2 -1 0 1 2 ] "), "0 1 2"},
-        MeshRow{"IndexNamingNoVertexMakesNoTriangle", with(kPoints, "coordIndex [ 0 1 9 -1 2 3 4 ] "), "2 3 4"},
+        // -2 is an index like any other; the mesh makes no triangle of it,
+        // and says so.
+        MeshRow{"ValueBelowMinusOneIsAnIndex", with(kPoints, "coordIndex [ 0 1 -2 -1 0 1 2 ] "), "0 1 2",
+                warnOutOfRange(1, 2)},
+        MeshRow{"IndexNamingNoVertexMakesNoTriangle", with(kPoints, "coordIndex [ 0 1 9 -1 2 3 4 ] "), "2 3 4",
+                warnOutOfRange(1, 2)},
         MeshRow{"IgnoredFieldsChangeNothing",
                 with(kPoints,
                      "ccw FALSE solid TRUE convex TRUE colorPerVertex FALSE color Color { color [ 1 0 0 ] } "

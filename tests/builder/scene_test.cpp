@@ -181,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Shape { geometry IndexedFaceSet { coord DEF C Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } } } "
                  "Shape { appearance Appearance { material DEF C Material { } } } "
                  "Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 ] } }",
-                 "Sep[Mesh(v3 t0) Mesh(v0 t0)]", ""},
+                 "Sep[Mesh(v3 t0) Mesh(v0 t0)]", "", "",
+                 "WARNING: Ignored 1/1 faces with indices out of range in IndexedFaceSet.\n"},
         SceneRow{"UseAttachesCopyUnderCurrentParent",
                  "DEF A Transform { translation 1 0 0 children [ Shape { geometry Box { } } ] } "
                  "Group { children [ USE A ] }",
@@ -259,10 +260,39 @@ INSTANTIATE_TEST_SUITE_P(
                  "coordIndex [ 0 1 2 -1 0 1 4294967296 ] } }",
                  "Sep[Mesh(v3 t1)]", "FieldConversionFailure@2:", "",
                  "WARNING: Ignored 1/2 non-triangle faces in IndexedFaceSet.\n"},
+        // Beyond the range of double, as beyond int: no value, and a record.
+        SceneRow{"TranslationBeyondDouble", "Transform { translation 1e400 0 0 }", "Sep[Sep]",
+                 "FieldConversionFailure@2:"},
+        SceneRow{"RadiusBelowMinusDouble", "Shape { geometry Sphere { radius -1e400 } }", "Sep[Sphere(1 1)]",
+                 "FieldConversionFailure@2:"},
+        SceneRow{"PointBeyondDouble",
+                 "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1e400 0 0, 0 1 0 ] } } }",
+                 "Sep[Mesh(v2 t0)]", "FieldConversionFailure@2:"},
         SceneRow{"ErrorsCarryTheirLine",
                  "Transform {\n  translation 1 2 3\n  scale 1, 2,\n 3\n}\nTransform { scale 1 2 3 }",
                  "Sep[Sep t(1 2 3) s(2) Sep s(2)]", "NonUniformScaleOnNonLeaf@4:; NonUniformScaleOnNonLeaf@7:"}),
     rowName);
+
+// Triangles with an index that names no point are dropped and counted in one
+// warning, after the non-triangle one; the rest of the mesh is built.
+#define HPS_SQUARE "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] } "
+INSTANTIATE_TEST_SUITE_P(
+    FacesOutOfRange, SceneRows,
+    testing::Values(
+        SceneRow{"BeyondTheLastPoint", HPS_SQUARE "coordIndex [ 0 1 99999999 -1, 0 1 2 -1 ] } }",
+                 "Sep[Mesh(v4 t1)]", "", "",
+                 "WARNING: Ignored 1/2 faces with indices out of range in IndexedFaceSet.\n"},
+        SceneRow{"NegativeAndIntMin", HPS_SQUARE "coordIndex [ -2 0 1 -1 -2147483648 1 2 -1 0 2 3 ] } }",
+                 "Sep[Mesh(v4 t1)]", "", "",
+                 "WARNING: Ignored 2/3 faces with indices out of range in IndexedFaceSet.\n"},
+        SceneRow{"WithNonTriangles", HPS_SQUARE "coordIndex [ 0 1 2 3 -1 0 1 7 -1 0 1 2 ] } }",
+                 "Sep[Mesh(v4 t1)]", "", "",
+                 "WARNING: Ignored 1/3 non-triangle faces in IndexedFaceSet.\n"
+                 "WARNING: Ignored 1/3 faces with indices out of range in IndexedFaceSet.\n"},
+        SceneRow{"NoPointsAtAll", "Shape { geometry IndexedFaceSet { coordIndex [ 0 1 2 ] } }", "Sep[Mesh(v0 t0)]",
+                 "", "", "WARNING: Ignored 1/1 faces with indices out of range in IndexedFaceSet.\n"}),
+    rowName);
+#undef HPS_SQUARE
 
 TEST(Header, ChecksFirstFifteenCharacters) {
     struct Case {

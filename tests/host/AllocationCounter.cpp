@@ -14,9 +14,11 @@ constexpr std::size_t kHeader = 16; // keeps the default 16-byte alignment
 hostcount::Totals counts;
 bool failing = false;
 std::size_t failingFrom = 0;
+std::size_t failCountdown = 0; // 0: none; else requests until the one that fails
 
 void* allocate(std::size_t size) {
     if (failing && size >= failingFrom) throw std::bad_alloc();
+    if (failCountdown && --failCountdown == 0) throw std::bad_alloc();
     void* raw = std::malloc(size + kHeader);
     if (!raw) throw std::bad_alloc();
     *static_cast<std::size_t*>(raw) = size;
@@ -44,7 +46,12 @@ void failFrom(std::size_t bytes) {
     failing = true;
     failingFrom = bytes;
 }
-void failNone() { failing = false; }
+void failAt(std::size_t nth) { failCountdown = nth; }
+bool failedAt() { return failCountdown == 0; }
+void failNone() {
+    failing = false;
+    failCountdown = 0;
+}
 } // namespace hostcount
 
 void* operator new(std::size_t size) { return allocate(size); }

@@ -19,6 +19,10 @@ void reset();
 // From now on every request of at least `bytes` fails as when memory runs
 // out (std::bad_alloc, or null from the nothrow forms), until failNone().
 void failFrom(std::size_t bytes);
+// From now on the `nth` request (1: the next one) fails, and only it.
+void failAt(std::size_t nth);
+// Whether the request that failAt named has come (and failed).
+bool failedAt();
 void failNone();
 
 // Whether the library pools nodes and normal properties, taking them from

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -789,7 +791,7 @@ TEST(OutOfMemory, GridThatCannotBeBuiltLeavesTheScan) {
     buildGrid(mesh, 400); // 318402 triangles: the grid's arrays take over a megabyte each
     {
         FailingAllocations failing(1 << 20);
-        mesh.initSpatialPartition();
+        EXPECT_THROW(mesh.initSpatialPartition(), std::bad_alloc);
     }
     EXPECT_FALSE(mesh.hasSpatialPartition());
     hpsPoint lo, hi;
@@ -804,9 +806,10 @@ TEST(OutOfMemory, GridThatCannotBeBuiltLeavesTheScan) {
     EXPECT_EQ(mesh.trianglesNear(qlo, qhi), bruteForce(mesh, qlo, qhi));
 }
 
-// When the heap is exhausted, creating gives null and leaves the mesh as
-// it was: every element made before is intact and usable.
-TEST(OutOfMemory, CreatingGivesNullAndKeepsTheMesh) {
+// When the heap is exhausted, creating throws std::bad_alloc (so that a
+// reader cannot take the failure for a bad index) and leaves the mesh as it
+// was: every element made before is intact and usable.
+TEST(OutOfMemory, CreatingThrowsAndKeepsTheMesh) {
     hpsTriPolyMesh mesh;
     int vertices = 0, triangles = 0;
     for (; vertices < 1000; ++vertices) mesh.createVertex(hpsPoint(vertices, 1, 2), kAuto);
@@ -815,10 +818,13 @@ TEST(OutOfMemory, CreatingGivesNullAndKeepsTheMesh) {
         FailingAllocations failing(1);
         // Creation goes on in the blocks allocated before, and fails at the
         // first element that needs a new one.
-        for (; vertices < 100000; ++vertices)
-            if (!mesh.createVertex(hpsPoint(vertices, 1, 2), kAuto)) break;
-        for (; triangles + 2 < vertices; ++triangles)
-            if (!mesh.createTriPoly(triangles, triangles + 1, triangles + 2, kAuto)) break;
+        EXPECT_THROW(
+            for (; vertices < 100000; ++vertices) mesh.createVertex(hpsPoint(vertices, 1, 2), kAuto),
+            std::bad_alloc);
+        EXPECT_THROW(
+            for (; triangles + 2 < vertices; ++triangles)
+                mesh.createTriPoly(triangles, triangles + 1, triangles + 2, kAuto),
+            std::bad_alloc);
     }
     EXPECT_GT(vertices, 1000);
     EXPECT_LT(vertices, 100000);

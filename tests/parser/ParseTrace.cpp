@@ -34,7 +34,9 @@ void noteListSwitch(int32_t listType) {
 std::string join(const std::vector<std::string>& entries) { return eventtest::join(entries); }
 
 std::string headerTrace() {
-    const eventtest::Event header{eventtest::Kind::Value, 0, std::string(kHeader), 0};
+    // The header token keeps the first 15 characters of the leading gap,
+    // all that the header check reads.
+    const eventtest::Event header{eventtest::Kind::Value, 0, std::string(kHeader).substr(0, 15), 0};
     return join({"list -1", "beginNode TC_Header", eventtest::describe(header), "endNode TC_Header", "list 0"});
 }
 

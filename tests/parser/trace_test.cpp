@@ -265,15 +265,17 @@ const TraceCase kTraceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, ParserTrace, ::testing::ValuesIn(kTraceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The header's events carry the whole leading run of the file, comments and
-// blank lines included, and come before anything after it is scanned.
+// The header's events carry the first 15 characters of the leading run of
+// the file (what the header check reads; the rest is skipped, so a long
+// licence comment costs nothing), and come before anything after it is
+// scanned.
 TEST(ParserHeader, SendsTheHeaderTextBeforeTheFirstStatement) {
     parsertest::ParseRun run =
         parseText("#VRML V2.0 utf8 extra\n# a comment\n\nDEF a Group { }");
     EXPECT_EQ(run.result, 0);
     EXPECT_TRUE(run.errors.empty());
     EXPECT_EQ(run.trace,
-              "list -1; beginNode TC_Header; value \"#VRML V2.0 utf8 extra\\n# a comment\\n\\n\"; "
+              "list -1; beginNode TC_Header; value \"#VRML V2.0 utf8\"; "
               "endNode TC_Header; list 0; def; defName a; beginNode Group; endNode Group");
 }
 

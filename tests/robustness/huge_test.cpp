@@ -60,7 +60,7 @@ const LongInput kLongInputs[] = {
      },
      3, 0},
     {"NumberOf1MBDigits",
-     [] { return kHeader + "Shape { geometry Sphere { radius " + std::string(kMB, '7') + " } }\n"; }, 1, 0},
+     [] { return kHeader + "Shape { geometry Sphere { radius 0." + std::string(kMB, '7') + " } }\n"; }, 1, 0},
     {"ScriptBodyOf8MB",
      [] {
          return kHeader + "Script { url \"javascript: " + repeatLines("x = { y: 1 };\n", 8 * kMB) +
@@ -104,10 +104,40 @@ TEST(LongTokens, AStringOfMegabytesNamesTheRoot) {
 // ---------------------------------------------------------------------------
 // Byte soups
 
-TEST(ByteSoup, OnlyNulBytesReadAsAnEmptyFile) {
+TEST(ByteSoup, OnlyNulBytesAreAStrayCharacterOnLineOne) {
     const Outcome o = readText(std::string(kMB, '\0'));
     EXPECT_FALSE(o.root);
     EXPECT_EQ("SyntaxError@1[]", describeRecords(o));
+}
+
+// A NUL byte is a character like any other: part of a comment or string,
+// elsewhere a stray character whose syntax error names its line.  Nothing
+// after it is dropped unseen.
+TEST(ByteSoup, NulBytesAreCharacters) {
+    const std::string nul(1, '\0');
+    struct Case {
+        std::string text;
+        int errorLine;   // 0: read whole
+        long separators; // of the scene read
+    } cases[] = {
+        {kHeader + "Group { }\n" + nul + "Group { }\n", 3, 0},
+        {kHeader + "Group { }\nGroup {\n children [ " + nul + " ] }\n", 4, 0},
+        {kHeader + "Shape { geometry IndexedFaceSet { coordIndex [\n0 1 " + nul + " 2 ] } }\n", 3, 0},
+        {kHeader + "# a comment " + nul + " goes on\nGroup { }\nGroup { }\n", 0, 3},
+        {kHeader + "WorldInfo { title \"a" + nul + "b\" }\nGroup { }\n", 0, 2},
+        {kHeader + "Group { }\n\n\n\n" + nul, 6, 0},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = readText(c.text);
+        EXPECT_EQ("", checkOutcome(o));
+        if (c.errorLine) {
+            EXPECT_FALSE(o.root) << describeRecords(o);
+            EXPECT_EQ(c.errorLine, o.syntaxErrorLine) << describeRecords(o);
+        } else {
+            ASSERT_TRUE(o.root) << describeRecords(o);
+            EXPECT_EQ(c.separators, o.census.separators);
+        }
+    }
 }
 
 TEST(ByteSoup, OnlyHighBytesAreEchoedAndEndInASyntaxError) {

@@ -73,7 +73,7 @@ std::vector<LongRow> longRows() {
         {"OneLongCommentLine", "Box #" + line + "\nSphere", 0, 0,
          {tk(t::Box, "Box", 1), tk(t::Sphere, "Sphere", 2), end(2)}},
         {"HeaderWithLicenceBlock", "#VRML V2.0 utf8\n" + block + "Group", -1, 0,
-         {tk(t::TC_Header, "#VRML V2.0 utf8\n" + block, 1),
+         {tk(t::TC_Header, "#VRML V2.0 utf8", 1), // the block is skipped, not kept
           tk(t::Group, "Group", 2 + blockLines), end(2 + blockLines)}},
         {"LongString", "\"" + body + "\" Box", 0, 0,
          {tk(t::TC_String, "\"" + body + "\"", 1), tk(t::Box, "Box", 1 + bodyLines),
@@ -198,7 +198,7 @@ TEST(ScannerFile, ReadsARealFile) {
     std::remove(path.c_str());
     EXPECT_EQ(fromFile.events,
               (std::vector<std::string>{
-                  tk(t::TC_Header, "#VRML V2.0 utf8\r\n", 1), scantest::call("markDefPending"),
+                  tk(t::TC_Header, "#VRML V2.0 utf8", 1), scantest::call("markDefPending"),
                   scantest::call("setDefName", "T"), tk(t::Transform, "Transform", 2),
                   tk(t::TC_OpenBrace, "{", 2), tk(t::translation, "translation", 2),
                   tk(t::TC_Vec3f, "1 2 3", 2), tk(t::children, "children", 3),

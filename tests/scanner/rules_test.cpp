@@ -13,6 +13,7 @@
 
 #include "ScanTrace.h"
 #include "base/TokenCode.h"
+#include "scanner/Scanner.h"
 
 namespace {
 
@@ -126,7 +127,13 @@ const std::vector<Row>& rows() {
               tk(t::TC_OpenBracket, "[", 1), tk(t::TC_CloseBracket, "]", 1), end(1)}},
             {"OtherCharacters", s("\\ '\v\f\x7f"), kNormal,
              {ch('\\', 1), ch('\'', 1), ch('\v', 1), ch('\f', 1), ch('\x7f', 1), end(1)}},
-            {"NulEndsTheInput", s("Box\0Sphere", 10), kNormal, {tk(t::Box, "Box", 1), end(1)}},
+            // A NUL is a stray character: its own code, and the input goes on.
+            {"NulIsAStrayCharacter", s("Box\0Sphere\n\0", 12), kNormal,
+             {tk(t::Box, "Box", 1), tk(hpsvrml::kNulByteCode, "", 1), tk(t::Sphere, "Sphere", 1),
+              tk(hpsvrml::kNulByteCode, "", 2), end(2)}},
+            // (The trace shows a token's text up to its first NUL.)
+            {"NulInsideCommentsAndStrings", s("# a\0b\n\"c\0d\" Box", 15), kNormal,
+             {tk(t::TC_String, "\"c", 2), tk(t::Box, "Box", 2), end(2)}},
             {"LinesAndCarriageReturns", "Box\r\n\r\n  Sphere\n", kNormal,
              {tk(t::Box, "Box", 1), tk(t::Sphere, "Sphere", 3), end(4)}},
 
@@ -148,23 +155,23 @@ const std::vector<Row>& rows() {
 
             // The header: the whole leading run of blanks, newlines, comments.
             {"HeaderWithCommentAndBlankLine", "#VRML V2.0 utf8\n# comment\n\nTransform", kHeader,
-             {tk(t::TC_Header, "#VRML V2.0 utf8\n# comment\n\n", 1),
+             {tk(t::TC_Header, "#VRML V2.0 utf8", 1), // the first 15 characters: what the check reads
               tk(t::Transform, "Transform", 4), end(4)},
              "", kNormal},
             {"EmptyFile", "", kHeader, {end(1)}},
             {"HeaderAlone", "#VRML V2.0 utf8", kHeader,
              {tk(t::TC_Header, "#VRML V2.0 utf8", 1), end(1)}, "", kNormal},
             {"HeaderAfterBlankLine", " \n#VRML V2.0 utf8\n", kHeader,
-             {tk(t::TC_Header, " \n#VRML V2.0 utf8\n", 1), end(3)}, "", kNormal},
+             {tk(t::TC_Header, " \n#VRML V2.0 ut", 1), end(3)}, "", kNormal},
             {"NoHeader", "Transform { }", kHeader,
              {ch('T', 1), id("ransform", 1), tk(t::TC_OpenBrace, "{", 1),
               tk(t::TC_CloseBrace, "}", 1), end(1)},
              "", kNormal},
             {"ByteOrderMarkIsEchoed", "\xEF\xBB\xBF#VRML V2.0 utf8\nGroup", kHeader,
-             {tk(t::TC_Header, "#VRML V2.0 utf8\n", 1), tk(t::Group, "Group", 2), end(2)},
+             {tk(t::TC_Header, "#VRML V2.0 utf8", 1), tk(t::Group, "Group", 2), end(2)},
              "\xEF\xBB\xBF", kNormal},
             {"Utf8InHeaderComment", "#VRML V2.0 utf8 \xC3\xA9t\xC3\xA9\nGroup", kHeader,
-             {tk(t::TC_Header, "#VRML V2.0 utf8 \xC3\xA9t\xC3\xA9\n", 1),
+             {tk(t::TC_Header, "#VRML V2.0 utf8", 1),
               tk(t::Group, "Group", 2), end(2)},
              "", kNormal},
 
@@ -202,7 +209,8 @@ const std::vector<Row>& rows() {
             {"Vec3ListComments", "# c\n1 2 3 # d\n]", t::TC_MFVec3f,
              {tk(t::TC_Vec3f, "1 2 3", 2), tk(t::TC_CloseBracket, "]", 3), end(3)}},
             {"Vec3ListNulAfterGroup", s("1 2 3\0 4 5 6", 12), t::TC_MFVec3f,
-             {tk(t::TC_Vec3f, "1 2 3", 1), end(1)}},
+             {tk(t::TC_Vec3f, "1 2 3", 1), tk(hpsvrml::kNulByteCode, "", 1), tk(t::TC_Vec3f, "4 5 6", 1),
+              end(1)}},
             {"Vec2List", "0 0, 1 1 ]", t::TC_MFVec2f,
              {tk(t::TC_Vec2f, "0 0", 1), tk(t::TC_Vec2f, "1 1", 1),
               tk(t::TC_CloseBracket, "]", 1), end(1)}},

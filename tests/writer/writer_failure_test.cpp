@@ -3,11 +3,15 @@
 // must leave the process-wide indentation where it was.
 #include <hpsVRML.h>
 
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "WriterTestSupport.h"
@@ -99,28 +103,138 @@ private:
     bool active_ = false;
 };
 
+// Names in the scratch folder that begin with `prefix`: a failed write must
+// leave no temporary file beside its target.
+int filesStartingWith(const std::string& prefix) {
+    int n = 0;
+    if (DIR* d = opendir(writertest::scratchDir().c_str())) {
+        while (const dirent* e = readdir(d)) n += std::string(e->d_name).rfind(prefix, 0) == 0;
+        closedir(d);
+    }
+    return n;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+}
+
+// What stood at the target before the failed write: nothing, or a file.
+struct SizeLimitRow {
+    const char* name;
+    bool targetExists;
+    bool errorReport; // hpsVRMLWriteErrorsToFile instead of the scene writer
+};
+
+std::ostream& operator<<(std::ostream& os, const SizeLimitRow& row) { return os << row.name; }
+
+class WriterSizeLimit : public ::testing::TestWithParam<SizeLimitRow> {};
+
 // The write fails deep inside nested groups, past the header: the call
-// reports it, stops writing, and the indentation is back to where it was.
-TEST(WriterWriteFailure, FailureInsideNestedGroupsRestoresIndent) {
+// reports it, the indentation is back to where it was, and the target is
+// as it was before (absent, or with its old text), with nothing beside it.
+TEST_P(WriterSizeLimit, FailedWriteLeavesTheTargetAsItWas) {
+    const SizeLimitRow& row = GetParam();
     Scene scene = nestedScene(40);
-    const std::string path = writertest::scratchPath("size-limited.wrl");
+    const std::string name = std::string("limited-") + row.name + ".wrl";
+    const std::string path = writertest::scratchPath(name);
+    const std::string before = "the old text\n";
+    std::remove(path.c_str());
+    if (row.targetExists) writeText(path, before);
     hpsvrml::indentLevel = 2;
     int result = -1;
+    int records = 0;
     {
         FileSizeLimit limit(1500);
         if (!limit.active()) {
             hpsvrml::indentLevel = 0;
             GTEST_SKIP() << "cannot lower the file size limit";
         }
-        result = hpsWriteBogusVRMLFile(path.c_str(), scene.get());
+        if (row.errorReport) {
+            ::testing::internal::CaptureStderr();
+            hpsReadVRMLFile(std::string(2000, 'x').c_str()); // a record longer than the limit
+            ::testing::internal::GetCapturedStderr();
+            records = hpsVRMLGetNumErrors();
+            result = hpsVRMLWriteErrorsToFile(path.c_str());
+        } else {
+            result = hpsWriteBogusVRMLFile(path.c_str(), scene.get());
+        }
     }
     const int after = hpsvrml::indentLevel;
     hpsvrml::indentLevel = 0;
     EXPECT_EQ(result, 0);
     EXPECT_EQ(after, 2);
-    const std::string written = writertest::readFile(path);
-    EXPECT_LE(written.size(), 1500u);
-    EXPECT_EQ(written.compare(0, writertest::headerText().size(), writertest::headerText()), 0);
+    if (row.errorReport) {
+        EXPECT_EQ(hpsVRMLGetNumErrors(), records) << "no record lost";
+    }
+    EXPECT_EQ(writertest::fileExists(path), row.targetExists);
+    if (row.targetExists) {
+        EXPECT_EQ(writertest::readFile(path), before);
+    }
+    EXPECT_EQ(filesStartingWith("." + name), 0) << "a temporary file was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, WriterSizeLimit,
+    ::testing::Values(SizeLimitRow{"NewScene", false, false}, SizeLimitRow{"ReplacedScene", true, false},
+                      SizeLimitRow{"NewReport", false, true}, SizeLimitRow{"ReplacedReport", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A value no reader reads back (infinity, NaN, given through the host API)
+// makes the write fail, and the file already there stays.
+TEST(WriterNonFinite, RefusesAndKeepsTheTarget) {
+    const double bad[] = {INFINITY, -INFINITY, NAN};
+    for (const double value : bad) {
+        for (int where = 0; where < 2; ++where) {
+            Scene scene(new hpsSeparator());
+            hpsSeparator* group = new hpsSeparator();
+            hpsSphere* ball = new hpsSphere();
+            if (where == 0) group->setPosition(hpsPoint(value, 0, 0));
+            else ball->radius = value;
+            group->addChild(ball);
+            scene->addChild(group);
+            const std::string path = writertest::scratchPath("non-finite.wrl");
+            writeText(path, "kept\n");
+            EXPECT_EQ(hpsWriteBogusVRMLFile(path.c_str(), scene.get()), 0) << value << " " << where;
+            EXPECT_EQ(writertest::readFile(path), "kept\n");
+            EXPECT_EQ(hpsvrml::indentLevel, 0);
+        }
+    }
+}
+
+// A successful write replaces the file whole: the new text, the old
+// permission bits, the link left a link and the file it names replaced.
+TEST(WriterReplacement, KeepsPermissionsAndFollowsLinks) {
+    Scene scene = nestedScene(2);
+    const std::string file = writertest::scratchPath("replaced.wrl");
+    const std::string link = writertest::scratchPath("replaced-link.wrl");
+    writeText(file, "old\n");
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    std::remove(link.c_str());
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    ASSERT_EQ(hpsWriteBogusVRMLFile(link.c_str(), scene.get()), 1);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(writertest::readFile(file).compare(0, writertest::headerText().size(), writertest::headerText()), 0);
+    EXPECT_EQ(filesStartingWith(".replaced"), 0);
+}
+
+// A new file gets what open(..., 0666) gives under the umask.
+TEST(WriterReplacement, NewFileGetsTheUmaskMode) {
+    const std::string file = writertest::scratchPath("fresh-mode.wrl");
+    std::remove(file.c_str());
+    const mode_t old = umask(027);
+    const int result = hpsWriteBogusVRMLFile(file.c_str(), nullptr);
+    umask(old);
+    ASSERT_EQ(result, 1);
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 } // namespace

@@ -1,0 +1,123 @@
+// Running out of memory in the middle of a read, wherever the allocation
+// fails (builder, host, error list): the read ends as the out-of-memory
+// ending does, with a null scene and an "out of memory" record last, never
+// as a success with part of the scene missing.  The global operator new of
+// this executable (tests/host/AllocationCounter.cpp) fails the n-th request,
+// and the sweep goes over n from the first allocation of a read to its last.
+// Under AddressSanitizer the host allocates every node by itself (no pools),
+// so the sweep reaches the node allocations too, and the leak check sees
+// what a failed read leaves behind, the parser's heap stack included.
+#include <hpsVRML.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "host/AllocationCounter.h"
+
+namespace {
+
+const std::string kHeader = "#VRML V2.0 utf8\n";
+
+std::string manySmallNodes() {
+    std::string text = kHeader + "WorldInfo { title \"small nodes\" }\n";
+    for (int i = 0; i < 150; ++i) text += "Group { }\n";
+    text += "DEF T Transform { translation 1 2 3 children [ Shape { geometry Box { } } "
+            "Shape { geometry Sphere { radius 2 } } ] }\n"
+            "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] }\n"
+            " normal Normal { vector [ 0 0 1 ] } normalPerVertex FALSE\n"
+            " coordIndex [ 0 1 2 -1 1 3 2 -1 ] normalIndex [ 0 -1 0 ] } }\n"
+            "Transform { scale 1 2 3 }\n" // a record, whose message is copied twice
+            "USE T\nCollision { proxy Shape { geometry Cone { } } children [ USE T ] }\n";
+    for (int i = 0; i < 150; ++i) text += "Group { }\n";
+    return text;
+}
+
+// Deeper than the parser's stack in its frame (2048 states): the stack is on
+// the heap when the allocation fails.
+std::string deepNesting() {
+    std::string text = kHeader;
+    for (int i = 0; i < 1200; ++i) text += "Group { children [\n";
+    text += "Shape { geometry Box { } } Transform { } Group { }\n";
+    for (int i = 0; i < 1200; ++i) text += "] }\n";
+    return text;
+}
+
+class File {
+public:
+    explicit File(const std::string& text)
+        : path_(std::string(::testing::TempDir()) + "hps-oom-" + std::to_string(getpid()) + ".wrl") {
+        std::FILE* f = std::fopen(path_.c_str(), "wb");
+        if (f) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+    }
+    ~File() { std::remove(path_.c_str()); }
+    const char* path() const { return path_.c_str(); }
+
+private:
+    std::string path_;
+};
+
+struct OomRow {
+    const char* name;
+    std::string (*text)();
+    std::size_t maxReads; // the sweep's stride keeps it near this many reads
+};
+
+class FailedAllocation : public ::testing::TestWithParam<OomRow> {};
+
+TEST_P(FailedAllocation, EndsTheReadWithOneRecordAndNoScene) {
+    const File file(GetParam().text());
+    // A read with memory to spare: how many allocations it makes.
+    hostcount::reset();
+    std::unique_ptr<hpsSeparator> whole(hpsReadVRMLFile(file.path()));
+    const std::size_t allocations = hostcount::totals().allocations;
+    ASSERT_TRUE(whole);
+    const int records = hpsVRMLGetNumErrors();
+    ASSERT_GT(allocations, 10u);
+    whole.reset();
+
+    const std::size_t stride = allocations / GetParam().maxReads + 1;
+    for (std::size_t n = 1; n <= allocations; n += (n < 64 ? 1 : stride)) {
+        hostcount::failAt(n);
+        hpsSeparator* root = hpsReadVRMLFile(file.path());
+        const bool failed = hostcount::failedAt();
+        hostcount::failNone();
+        if (!failed) {
+            // Past the last allocation of this read (the first read also
+            // made the process's one-time ones): nothing failed.
+            EXPECT_NE(root, nullptr);
+            EXPECT_EQ(hpsVRMLGetNumErrors(), records);
+            delete root;
+            break;
+        }
+        ASSERT_EQ(root, nullptr) << "allocation " << n << " of " << allocations << " failed unseen";
+        // The records made before the failure stay, as before a syntax
+        // error; the last one says why the read ended.
+        const int count = hpsVRMLGetNumErrors();
+        ASSERT_GE(count, 1) << "allocation " << n;
+        ASSERT_LE(count, records + 1) << "allocation " << n;
+        for (int i = 0; i + 1 < count; ++i) {
+            EXPECT_EQ(hpsVRMLPopEarliestError().GetError(), hps_VET_NonUniformScaleOnNonLeaf) << "allocation " << n;
+        }
+        const hpsVRMLError e = hpsVRMLGetLatestError();
+        EXPECT_EQ(e.GetError(), hps_VET_SyntaxError) << "allocation " << n;
+        EXPECT_STREQ(e.GetMSG(), "out of memory") << "allocation " << n;
+    }
+    // And memory back: the same file reads whole again.
+    std::unique_ptr<hpsSeparator> again(hpsReadVRMLFile(file.path()));
+    EXPECT_TRUE(again);
+    hpsReadVRMLFile(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FailedAllocation,
+                         ::testing::Values(OomRow{"ManySmallNodes", manySmallNodes, 4000},
+                                           OomRow{"DeepNesting", deepNesting, 150}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
