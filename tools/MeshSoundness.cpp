@@ -43,10 +43,12 @@ std::size_t tableSize(std::size_t items) {
     return n;
 }
 
-// Plain union-find over array indices, with path halving.
+// Plain union-find over array indices, with path halving, in storage the
+// caller keeps from one mesh to the next.
 class UnionFind {
 public:
-    explicit UnionFind(std::size_t n) : parent_(n) {
+    UnionFind(std::vector<std::uint32_t>& parent, std::size_t n) : parent_(parent) {
+        parent_.resize(n);
         for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<std::uint32_t>(i);
     }
     std::uint32_t find(std::uint32_t x) {
@@ -63,7 +65,7 @@ public:
     }
 
 private:
-    std::vector<std::uint32_t> parent_;
+    std::vector<std::uint32_t>& parent_;
 };
 
 // Union-find that also keeps, for each triangle, whether it is flipped
@@ -71,8 +73,11 @@ private:
 // their sets already say means no choice of flips winds the mesh consistently.
 class ParityUnionFind {
 public:
-    explicit ParityUnionFind(std::size_t n) : parent_(n), parity_(n, 0) {
+    ParityUnionFind(std::vector<std::uint32_t>& parent, std::vector<std::uint8_t>& parity, std::size_t n)
+        : parent_(parent), parity_(parity) {
+        parent_.resize(n);
         for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<std::uint32_t>(i);
+        parity_.assign(n, 0);
     }
     std::uint32_t find(std::uint32_t x, std::uint8_t& parity) {
         std::uint32_t root = x;
@@ -104,9 +109,33 @@ public:
         return true;
     }
 private:
-    std::vector<std::uint32_t> parent_;
-    std::vector<std::uint8_t> parity_;
+    std::vector<std::uint32_t>& parent_;
+    std::vector<std::uint8_t>& parity_;
 };
+
+// One use of an edge, filed under the edge's lower vertex: the higher
+// vertex, and which triangle and which of its three edges (t * 4 + k).
+struct EdgeUse {
+    std::uint32_t other;
+    std::uint32_t triEdge;
+};
+
+// The working arrays of one analysis, kept by each thread for its next mesh.
+// On a large mesh they come to some hundred megabytes, and memory freshly
+// taken from the system costs a page fault on first touch: taking it anew
+// for every mesh cost as much as the analysis itself.
+struct Scratch {
+    std::vector<std::uint8_t> used, valid, inTopology, parity, onBoundary, onNonManifoldEdge;
+    std::vector<std::uint32_t> weld, start, fill, fans, triangleParent, cornerParent, boundaryParent;
+    std::vector<std::uint64_t> slots, hashes;
+    std::vector<Tri> welded;
+    std::vector<EdgeUse> uses;
+};
+
+Scratch& threadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
 
 std::uint64_t positionHash(const Vec3& p) { return mix(bitsOf(p.x) ^ mix(bitsOf(p.y) ^ mix(bitsOf(p.z)))); }
 
@@ -114,15 +143,18 @@ std::uint64_t positionHash(const Vec3& p) { return mix(bitsOf(p.x) ^ mix(bitsOf(
 // A slot holds a vertex index and, above it, the top bits of its hash, so
 // most probes settle without reading the position; slots are fetched a few
 // vertices ahead, since the table is far larger than the cache.
-std::vector<std::uint32_t> weldVertices(const MeshInput& m, const std::vector<std::uint8_t>& used,
-                                        std::int64_t& welded) {
+const std::vector<std::uint32_t>& weldVertices(const MeshInput& m, Scratch& w, std::int64_t& welded) {
     constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
     constexpr std::size_t kAhead = 16;
     const std::size_t n = m.positions.size();
-    std::vector<std::uint32_t> weld(n, kNone);
-    std::vector<std::uint64_t> slots(tableSize(n), kEmpty);
+    const std::vector<std::uint8_t>& used = w.used;
+    std::vector<std::uint32_t>& weld = w.weld;
+    std::vector<std::uint64_t>& slots = w.slots;
+    std::vector<std::uint64_t>& hashes = w.hashes;
+    weld.assign(n, kNone);
+    slots.assign(tableSize(n), kEmpty);
+    hashes.resize(n);
     const std::size_t mask = slots.size() - 1;
-    std::vector<std::uint64_t> hashes(n);
     for (std::size_t v = 0; v < n; ++v) hashes[v] = positionHash(m.positions[v]);
     std::uint32_t next = 0;
     for (std::size_t v = 0; v < n; ++v) {
@@ -150,25 +182,22 @@ std::vector<std::uint32_t> weldVertices(const MeshInput& m, const std::vector<st
     return weld;
 }
 
-// One use of an edge, filed under the edge's lower vertex: the higher
-// vertex, and which triangle and which of its three edges (t * 4 + k).
-struct EdgeUse {
-    std::uint32_t other;
-    std::uint32_t triEdge;
-};
-
 // Every use of every edge, grouped by lower vertex (a counting sort), each
 // group sorted by higher vertex so that the uses of one edge sit together.
-std::vector<EdgeUse> gatherEdges(const std::vector<Tri>& welded, const std::vector<std::uint8_t>& inTopology,
-                                 std::size_t vertexCount, std::vector<std::uint32_t>& start) {
+const std::vector<EdgeUse>& gatherEdges(Scratch& w, std::size_t vertexCount) {
+    const std::vector<Tri>& welded = w.welded;
+    const std::vector<std::uint8_t>& inTopology = w.inTopology;
+    std::vector<std::uint32_t>& start = w.start;
     start.assign(vertexCount + 1, 0);
     for (std::size_t t = 0; t < welded.size(); ++t) {
         if (!inTopology[t]) continue;
         for (int k = 0; k < 3; ++k) ++start[std::min(welded[t][k], welded[t][(k + 1) % 3]) + 1];
     }
     for (std::size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
-    std::vector<EdgeUse> uses(start[vertexCount]);
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<EdgeUse>& uses = w.uses;
+    uses.resize(start[vertexCount]);
+    std::vector<std::uint32_t>& fill = w.fill;
+    fill.assign(start.begin(), start.end() - 1);
     for (std::size_t t = 0; t < welded.size(); ++t) {
         if (!inTopology[t]) continue;
         for (std::uint32_t k = 0; k < 3; ++k) {
@@ -257,9 +286,12 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
     s.triangles = static_cast<std::int64_t>(m.triangles.size());
     s.vertices = static_cast<std::int64_t>(m.positions.size());
     const std::size_t triCount = m.triangles.size();
+    Scratch& w = threadScratch();
 
-    std::vector<std::uint8_t> used(m.positions.size(), 0);
-    std::vector<std::uint8_t> valid(triCount, 1);
+    std::vector<std::uint8_t>& used = w.used;
+    std::vector<std::uint8_t>& valid = w.valid;
+    used.assign(m.positions.size(), 0);
+    valid.assign(triCount, 1);
     for (std::size_t t = 0; t < triCount; ++t) {
         for (std::uint32_t v : m.triangles[t]) {
             if (v < used.size()) used[v] = 1;
@@ -268,14 +300,16 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
     }
     for (std::uint8_t u : used) s.unusedVertices += !u;
     const Geometry g = measureBounds(m, used, s);
-    const std::vector<std::uint32_t> weld = weldVertices(m, used, s.weldedVertices);
+    const std::vector<std::uint32_t> weld = weldVertices(m, w, s.weldedVertices);
     const std::size_t vertexCount = static_cast<std::size_t>(s.weldedVertices);
 
     // Triangles over three distinct welded vertices make the topology; the
     // rest have collapsed to an edge or a point and join nothing.
     const double minDoubleArea = 2 * kDegenerateAreaRatio * g.diagonal * g.diagonal;
-    std::vector<Tri> welded(triCount, Tri{kNone, kNone, kNone});
-    std::vector<std::uint8_t> inTopology(triCount, 0);
+    std::vector<Tri>& welded = w.welded;
+    std::vector<std::uint8_t>& inTopology = w.inTopology;
+    welded.assign(triCount, Tri{kNone, kNone, kNone});
+    inTopology.assign(triCount, 0);
     double doubleArea = 0, sixVolume = 0;
     for (std::size_t t = 0; t < triCount; ++t) {
         if (!valid[t]) {
@@ -283,30 +317,33 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
             continue;
         }
         const Tri& tri = m.triangles[t];
-        Tri w = {weld[tri[0]], weld[tri[1]], weld[tri[2]]};
-        welded[t] = w;
+        const Tri ids = {weld[tri[0]], weld[tri[1]], weld[tri[2]]};
+        welded[t] = ids;
         const Vec3 a = sub(m.positions[tri[0]], g.centre), b = sub(m.positions[tri[1]], g.centre),
                    c = sub(m.positions[tri[2]], g.centre);
         const double twice = length(cross(sub(b, a), sub(c, a)));
         doubleArea += twice;
         sixVolume += dot(a, cross(b, c));
-        const bool collapsed = w[0] == w[1] || w[1] == w[2] || w[0] == w[2];
+        const bool collapsed = ids[0] == ids[1] || ids[1] == ids[2] || ids[0] == ids[2];
         if (collapsed || twice < minDoubleArea) ++s.degenerate;
         inTopology[t] = !collapsed;
     }
     s.area = doubleArea / 2;
 
-    std::vector<std::uint32_t> start;
-    const std::vector<EdgeUse> uses = gatherEdges(welded, inTopology, vertexCount, start);
+    const std::vector<EdgeUse>& uses = gatherEdges(w, vertexCount);
+    const std::vector<std::uint32_t>& start = w.start;
 
-    ParityUnionFind triangles(triCount);
-    UnionFind corners(triCount * 3);   // corners joined across edges: a fan per set
-    UnionFind boundary(vertexCount);   // vertices joined by boundary edges
-    std::vector<std::uint8_t> onBoundary(vertexCount, 0), onNonManifoldEdge(vertexCount, 0);
+    ParityUnionFind triangles(w.triangleParent, w.parity, triCount);
+    UnionFind corners(w.cornerParent, triCount * 3); // corners joined across edges: a fan per set
+    UnionFind boundary(w.boundaryParent, vertexCount); // vertices joined by boundary edges
+    std::vector<std::uint8_t>& onBoundary = w.onBoundary;
+    std::vector<std::uint8_t>& onNonManifoldEdge = w.onNonManifoldEdge;
+    onBoundary.assign(vertexCount, 0);
+    onNonManifoldEdge.assign(vertexCount, 0);
     std::int64_t boundaryVertices = 0;
     auto cornerAt = [&welded](std::uint32_t t, std::uint32_t v) {
-        const Tri& w = welded[t];
-        return t * 3 + (w[0] == v ? 0u : (w[1] == v ? 1u : 2u));
+        const Tri& ids = welded[t];
+        return t * 3 + (ids[0] == v ? 0u : (ids[1] == v ? 1u : 2u));
     };
     for (std::uint32_t v = 0; v < vertexCount; ++v) {
         for (std::uint32_t i = start[v]; i < start[v + 1];) {
@@ -346,7 +383,8 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
     for (std::uint32_t v = 0; v < vertexCount; ++v) boundaryPieces += onBoundary[v] && boundary.find(v) == v;
     s.holes = s.boundaryEdges - boundaryVertices + boundaryPieces;
 
-    std::vector<std::uint32_t> fans(vertexCount, 0);
+    std::vector<std::uint32_t>& fans = w.fans;
+    fans.assign(vertexCount, 0);
     for (std::uint32_t t = 0; t < triCount; ++t) {
         if (!inTopology[t]) continue;
         std::uint8_t parity;
