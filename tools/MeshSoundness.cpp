@@ -58,10 +58,14 @@ public:
         }
         return x;
     }
-    void unite(std::uint32_t a, std::uint32_t b) {
+    // True when the two were apart: each such join leaves one set fewer,
+    // so sets are counted without a find per element.
+    bool unite(std::uint32_t a, std::uint32_t b) {
         a = find(a);
         b = find(b);
-        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+        if (a == b) return false;
+        parent_[std::max(a, b)] = std::min(a, b);
+        return true;
     }
 
 private:
@@ -79,31 +83,28 @@ public:
         for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<std::uint32_t>(i);
         parity_.assign(n, 0);
     }
+    // Path halving: each element on the way is hung on its grandparent,
+    // its parity taking up the parent's, in one pass up.
     std::uint32_t find(std::uint32_t x, std::uint8_t& parity) {
-        std::uint32_t root = x;
         std::uint8_t total = 0;
-        while (parent_[root] != root) {
-            total ^= parity_[root];
-            root = parent_[root];
-        }
-        std::uint8_t rest = total;
         while (parent_[x] != x) {
-            std::uint32_t next = parent_[x];
-            std::uint8_t own = parity_[x];
-            parent_[x] = root;
-            parity_[x] = rest;
-            rest ^= own;
-            x = next;
+            const std::uint32_t up = parent_[x];
+            parity_[x] ^= parity_[up];
+            parent_[x] = parent_[up];
+            total ^= parity_[x];
+            x = parent_[x];
         }
         parity = total;
-        return root;
+        return x;
     }
     // `flipped`: the two must differ in orientation.  False when that
-    // contradicts what was joined before.
-    bool unite(std::uint32_t a, std::uint32_t b, std::uint8_t flipped) {
+    // contradicts what was joined before; `joined` tells whether two sets
+    // became one.
+    bool unite(std::uint32_t a, std::uint32_t b, std::uint8_t flipped, bool& joined) {
         std::uint8_t pa, pb;
         std::uint32_t ra = find(a, pa), rb = find(b, pb);
-        if (ra == rb) return (pa ^ pb) == flipped;
+        joined = ra != rb;
+        if (!joined) return (pa ^ pb) == flipped;
         parent_[rb] = ra;
         parity_[rb] = pa ^ pb ^ flipped;
         return true;
@@ -143,7 +144,7 @@ std::uint64_t positionHash(const Vec3& p) { return mix(bitsOf(p.x) ^ mix(bitsOf(
 // A slot holds a vertex index and, above it, the top bits of its hash, so
 // most probes settle without reading the position; slots are fetched a few
 // vertices ahead, since the table is far larger than the cache.
-const std::vector<std::uint32_t>& weldVertices(const MeshInput& m, Scratch& w, std::int64_t& welded) {
+void weldVertices(const MeshInput& m, Scratch& w, std::int64_t& welded) {
     constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
     constexpr std::size_t kAhead = 16;
     const std::size_t n = m.positions.size();
@@ -179,20 +180,15 @@ const std::vector<std::uint32_t>& weldVertices(const MeshInput& m, Scratch& w, s
         }
     }
     welded = next;
-    return weld;
 }
 
-// Every use of every edge, grouped by lower vertex (a counting sort), each
-// group sorted by higher vertex so that the uses of one edge sit together.
-const std::vector<EdgeUse>& gatherEdges(Scratch& w, std::size_t vertexCount) {
+// Every use of every edge, grouped by lower vertex (a counting sort whose
+// counts w.start the triangle pass has made), each group sorted by higher
+// vertex so that the uses of one edge sit together.
+void gatherEdges(Scratch& w, std::size_t vertexCount) {
     const std::vector<Tri>& welded = w.welded;
     const std::vector<std::uint8_t>& inTopology = w.inTopology;
     std::vector<std::uint32_t>& start = w.start;
-    start.assign(vertexCount + 1, 0);
-    for (std::size_t t = 0; t < welded.size(); ++t) {
-        if (!inTopology[t]) continue;
-        for (int k = 0; k < 3; ++k) ++start[std::min(welded[t][k], welded[t][(k + 1) % 3]) + 1];
-    }
     for (std::size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
     std::vector<EdgeUse>& uses = w.uses;
     uses.resize(start[vertexCount]);
@@ -216,7 +212,6 @@ const std::vector<EdgeUse>& gatherEdges(Scratch& w, std::size_t vertexCount) {
             std::sort(first, last, byOther);
         }
     }
-    return uses;
 }
 
 // Duplicate triangles among the uses of one edge: two triangles over the
@@ -279,6 +274,125 @@ void countNormalsAgainst(const MeshInput& m, const std::vector<GivenNormal>& giv
     }
 }
 
+struct Sums {
+    double doubleArea = 0, sixVolume = 0;
+};
+
+// Triangles in welded vertices, with their area, volume and degeneracy.
+// Triangles over three distinct welded vertices make the topology; the rest
+// have collapsed to an edge or a point and join nothing.  The same pass
+// counts each vertex's corners and the edge uses filed under each lower
+// vertex, for the edge walk.
+Sums weldTriangles(const MeshInput& m, const Geometry& g, Scratch& w, std::size_t vertexCount, MeshSoundness& s) {
+    const std::size_t triCount = m.triangles.size();
+    const double minDoubleArea = 2 * kDegenerateAreaRatio * g.diagonal * g.diagonal;
+    const std::vector<std::uint32_t>& weld = w.weld;
+    w.welded.resize(triCount);
+    w.inTopology.resize(triCount);
+    w.start.assign(vertexCount + 1, 0);
+    w.fans.assign(vertexCount, 0);
+    std::uint32_t* const uses = w.start.data() + 1;
+    Sums sums;
+    for (std::size_t t = 0; t < triCount; ++t) {
+        w.inTopology[t] = 0;
+        if (!w.valid[t]) {
+            w.welded[t] = Tri{kNone, kNone, kNone};
+            ++s.degenerate;
+            continue;
+        }
+        const Tri& tri = m.triangles[t];
+        const Tri ids = {weld[tri[0]], weld[tri[1]], weld[tri[2]]};
+        w.welded[t] = ids;
+        const Vec3 a = sub(m.positions[tri[0]], g.centre), b = sub(m.positions[tri[1]], g.centre),
+                   c = sub(m.positions[tri[2]], g.centre);
+        const double twice = length(cross(sub(b, a), sub(c, a)));
+        sums.doubleArea += twice;
+        sums.sixVolume += dot(a, cross(b, c));
+        const bool collapsed = ids[0] == ids[1] || ids[1] == ids[2] || ids[0] == ids[2];
+        if (collapsed || twice < minDoubleArea) ++s.degenerate;
+        if (collapsed) continue;
+        w.inTopology[t] = 1;
+        for (int k = 0; k < 3; ++k) {
+            ++w.fans[ids[k]];
+            ++uses[std::min(ids[k], ids[(k + 1) % 3])];
+        }
+    }
+    return sums;
+}
+
+// Two triangles over one edge.  The triangles' sets learn whether they
+// agree in winding, and each end's corners join into one fan, so that a
+// vertex's fans are its corners less the joins made there.
+void joinPair(const EdgeUse& first, const EdgeUse& second, std::uint32_t low, std::uint32_t high, Scratch& w,
+              ParityUnionFind& triangles, UnionFind& corners, MeshSoundness& s) {
+    const std::uint32_t t1 = first.triEdge / 4, k1 = first.triEdge % 4;
+    const std::uint32_t t2 = second.triEdge / 4, k2 = second.triEdge % 4;
+    const Tri& w1 = w.welded[t1];
+    const Tri& w2 = w.welded[t2];
+    // Edge k runs from corner k to corner k + 1.
+    const bool forward1 = w1[k1] == low, forward2 = w2[k2] == low;
+    const std::uint32_t after1 = (k1 + 1) % 3, after2 = (k2 + 1) % 3;
+    const std::uint32_t third = w1[(k1 + 2) % 3];
+    if (third == w2[(k2 + 2) % 3] && third > high) ++s.duplicate;
+    if (forward1 == forward2) ++s.misorientedEdges;
+    bool joined;
+    if (!triangles.unite(t1, t2, forward1 == forward2, joined)) s.orientable = false;
+    s.components -= joined;
+    const std::uint32_t low1 = t1 * 3 + (forward1 ? k1 : after1), high1 = t1 * 3 + (forward1 ? after1 : k1);
+    const std::uint32_t low2 = t2 * 3 + (forward2 ? k2 : after2), high2 = t2 * 3 + (forward2 ? after2 : k2);
+    w.fans[low] -= corners.unite(low1, low2);
+    w.fans[high] -= corners.unite(high1, high2);
+}
+
+// Every edge once, from its uses.  Sets are counted by the joins that
+// merged two: components start at the triangles in the topology, holes
+// from the vertices on the boundary.
+void walkEdges(Scratch& w, std::size_t triCount, std::size_t vertexCount, MeshSoundness& s) {
+    const std::vector<EdgeUse>& uses = w.uses;
+    const std::vector<std::uint32_t>& start = w.start;
+    ParityUnionFind triangles(w.triangleParent, w.parity, triCount);
+    UnionFind corners(w.cornerParent, triCount * 3); // corners joined across edges: a fan per set
+    UnionFind boundary(w.boundaryParent, vertexCount); // vertices joined by boundary edges
+    std::vector<std::uint8_t>& onBoundary = w.onBoundary;
+    std::vector<std::uint8_t>& onNonManifoldEdge = w.onNonManifoldEdge;
+    onBoundary.assign(vertexCount, 0);
+    onNonManifoldEdge.assign(vertexCount, 0);
+    for (std::uint8_t in : w.inTopology) s.components += in;
+    std::int64_t boundaryVertices = 0, boundaryPieces = 0;
+    for (std::uint32_t v = 0; v < vertexCount; ++v) {
+        for (std::uint32_t i = start[v]; i < start[v + 1];) {
+            std::uint32_t j = i;
+            while (j < start[v + 1] && uses[j].other == uses[i].other) ++j;
+            const std::uint32_t other = uses[i].other, count = j - i;
+            ++s.edges;
+            if (count == 1) {
+                ++s.boundaryEdges;
+                for (std::uint32_t end : {v, other})
+                    if (!onBoundary[end]) onBoundary[end] = 1, ++boundaryVertices, ++boundaryPieces;
+                boundaryPieces -= boundary.unite(v, other);
+            } else if (count == 2) {
+                joinPair(uses[i], uses[i + 1], v, other, w, triangles, corners, s);
+            } else {
+                s.duplicate += sameThirdVertices(uses.data() + i, count, other, w.welded);
+                ++s.nonManifoldEdges;
+                s.orientable = false; // no winding is consistent across three faces
+                onNonManifoldEdge[v] = onNonManifoldEdge[other] = 1;
+                for (std::uint32_t k = i + 1; k < j; ++k) {
+                    bool joined;
+                    triangles.unite(uses[i].triEdge / 4, uses[k].triEdge / 4, 0, joined);
+                    s.components -= joined;
+                }
+            }
+            i = j;
+        }
+    }
+    // Each boundary loop adds one to the cycle rank of the boundary graph
+    // (edges - vertices + pieces), which also counts two holes that touch
+    // at a vertex as two.
+    s.holes = s.boundaryEdges - boundaryVertices + boundaryPieces;
+    for (std::uint32_t v = 0; v < vertexCount; ++v) s.nonManifoldVertices += w.fans[v] > 1 || onNonManifoldEdge[v];
+}
+
 } // namespace
 
 MeshSoundness analyzeMesh(const MeshInput& m) {
@@ -300,103 +414,15 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
     }
     for (std::uint8_t u : used) s.unusedVertices += !u;
     const Geometry g = measureBounds(m, used, s);
-    const std::vector<std::uint32_t> weld = weldVertices(m, w, s.weldedVertices);
+    weldVertices(m, w, s.weldedVertices);
     const std::size_t vertexCount = static_cast<std::size_t>(s.weldedVertices);
-
-    // Triangles over three distinct welded vertices make the topology; the
-    // rest have collapsed to an edge or a point and join nothing.
-    const double minDoubleArea = 2 * kDegenerateAreaRatio * g.diagonal * g.diagonal;
-    std::vector<Tri>& welded = w.welded;
-    std::vector<std::uint8_t>& inTopology = w.inTopology;
-    welded.assign(triCount, Tri{kNone, kNone, kNone});
-    inTopology.assign(triCount, 0);
-    double doubleArea = 0, sixVolume = 0;
-    for (std::size_t t = 0; t < triCount; ++t) {
-        if (!valid[t]) {
-            ++s.degenerate;
-            continue;
-        }
-        const Tri& tri = m.triangles[t];
-        const Tri ids = {weld[tri[0]], weld[tri[1]], weld[tri[2]]};
-        welded[t] = ids;
-        const Vec3 a = sub(m.positions[tri[0]], g.centre), b = sub(m.positions[tri[1]], g.centre),
-                   c = sub(m.positions[tri[2]], g.centre);
-        const double twice = length(cross(sub(b, a), sub(c, a)));
-        doubleArea += twice;
-        sixVolume += dot(a, cross(b, c));
-        const bool collapsed = ids[0] == ids[1] || ids[1] == ids[2] || ids[0] == ids[2];
-        if (collapsed || twice < minDoubleArea) ++s.degenerate;
-        inTopology[t] = !collapsed;
-    }
-    s.area = doubleArea / 2;
-
-    const std::vector<EdgeUse>& uses = gatherEdges(w, vertexCount);
-    const std::vector<std::uint32_t>& start = w.start;
-
-    ParityUnionFind triangles(w.triangleParent, w.parity, triCount);
-    UnionFind corners(w.cornerParent, triCount * 3); // corners joined across edges: a fan per set
-    UnionFind boundary(w.boundaryParent, vertexCount); // vertices joined by boundary edges
-    std::vector<std::uint8_t>& onBoundary = w.onBoundary;
-    std::vector<std::uint8_t>& onNonManifoldEdge = w.onNonManifoldEdge;
-    onBoundary.assign(vertexCount, 0);
-    onNonManifoldEdge.assign(vertexCount, 0);
-    std::int64_t boundaryVertices = 0;
-    auto cornerAt = [&welded](std::uint32_t t, std::uint32_t v) {
-        const Tri& ids = welded[t];
-        return t * 3 + (ids[0] == v ? 0u : (ids[1] == v ? 1u : 2u));
-    };
-    for (std::uint32_t v = 0; v < vertexCount; ++v) {
-        for (std::uint32_t i = start[v]; i < start[v + 1];) {
-            std::uint32_t j = i;
-            while (j < start[v + 1] && uses[j].other == uses[i].other) ++j;
-            const std::uint32_t other = uses[i].other, count = j - i;
-            ++s.edges;
-            if (count == 1) {
-                ++s.boundaryEdges;
-                for (std::uint32_t end : {v, other})
-                    if (!onBoundary[end]) onBoundary[end] = 1, ++boundaryVertices;
-                boundary.unite(v, other);
-            } else if (count == 2) {
-                s.duplicate += sameThirdVertices(uses.data() + i, 2, other, welded);
-                const std::uint32_t t1 = uses[i].triEdge / 4, t2 = uses[i + 1].triEdge / 4;
-                const bool forward1 = welded[t1][uses[i].triEdge % 4] == v;
-                const bool forward2 = welded[t2][uses[i + 1].triEdge % 4] == v;
-                if (forward1 == forward2) ++s.misorientedEdges;
-                if (!triangles.unite(t1, t2, forward1 == forward2)) s.orientable = false;
-                corners.unite(cornerAt(t1, v), cornerAt(t2, v));
-                corners.unite(cornerAt(t1, other), cornerAt(t2, other));
-            } else {
-                s.duplicate += sameThirdVertices(uses.data() + i, count, other, welded);
-                ++s.nonManifoldEdges;
-                s.orientable = false; // no winding is consistent across three faces
-                onNonManifoldEdge[v] = onNonManifoldEdge[other] = 1;
-                for (std::uint32_t k = i + 1; k < j; ++k) triangles.unite(uses[i].triEdge / 4, uses[k].triEdge / 4, 0);
-            }
-            i = j;
-        }
-    }
-
-    // Each boundary loop adds one to the cycle rank of the boundary graph
-    // (edges - vertices + pieces), which also counts two holes that touch
-    // at a vertex as two.
-    std::int64_t boundaryPieces = 0;
-    for (std::uint32_t v = 0; v < vertexCount; ++v) boundaryPieces += onBoundary[v] && boundary.find(v) == v;
-    s.holes = s.boundaryEdges - boundaryVertices + boundaryPieces;
-
-    std::vector<std::uint32_t>& fans = w.fans;
-    fans.assign(vertexCount, 0);
-    for (std::uint32_t t = 0; t < triCount; ++t) {
-        if (!inTopology[t]) continue;
-        std::uint8_t parity;
-        if (triangles.find(t, parity) == t) ++s.components;
-        for (std::uint32_t k = 0; k < 3; ++k)
-            if (corners.find(t * 3 + k) == t * 3 + k) ++fans[welded[t][k]];
-    }
-    for (std::uint32_t v = 0; v < vertexCount; ++v) s.nonManifoldVertices += fans[v] > 1 || onNonManifoldEdge[v];
-
+    const Sums sums = weldTriangles(m, g, w, vertexCount, s);
+    s.area = sums.doubleArea / 2;
+    gatherEdges(w, vertexCount);
+    walkEdges(w, triCount, vertexCount, s);
     if (s.closed() && s.consistentlyWound() && s.triangles > 0) {
         s.hasVolume = true;
-        s.volume = sixVolume / 6;
+        s.volume = sums.sixVolume / 6;
     }
     countNormalsAgainst(m, m.cornerNormals, s.cornerNormals, s.cornerNormalsAgainst);
     countNormalsAgainst(m, m.faceNormals, s.faceNormals, s.faceNormalsAgainst);
