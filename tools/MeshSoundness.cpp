@@ -141,29 +141,43 @@ Scratch& threadScratch() {
 std::uint64_t positionHash(const Vec3& p) { return mix(bitsOf(p.x) ^ mix(bitsOf(p.y) ^ mix(bitsOf(p.z)))); }
 
 // Welded vertex ids for the vertices that triangles use (kNone for others).
+// The bounds of the vertices seen so far, taken in vertex order.
+void widenBounds(const Vec3& p, MeshSoundness& s) {
+    if (!s.hasBounds) {
+        s.lo = s.hi = p;
+        s.hasBounds = true;
+        return;
+    }
+    s.lo = {std::min(s.lo.x, p.x), std::min(s.lo.y, p.y), std::min(s.lo.z, p.z)};
+    s.hi = {std::max(s.hi.x, p.x), std::max(s.hi.y, p.y), std::max(s.hi.z, p.z)};
+}
+
 // A slot holds a vertex index and, above it, the top bits of its hash, so
 // most probes settle without reading the position; slots are fetched a few
-// vertices ahead, since the table is far larger than the cache.
-void weldVertices(const MeshInput& m, Scratch& w, std::int64_t& welded) {
+// vertices ahead, since the table is far larger than the cache.  The same
+// pass takes the bounds of the used vertices.
+void weldVertices(const MeshInput& m, Scratch& w, MeshSoundness& s) {
     constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
     constexpr std::size_t kAhead = 16;
     const std::size_t n = m.positions.size();
     const std::vector<std::uint8_t>& used = w.used;
     std::vector<std::uint32_t>& weld = w.weld;
     std::vector<std::uint64_t>& slots = w.slots;
-    std::vector<std::uint64_t>& hashes = w.hashes;
     weld.assign(n, kNone);
     slots.assign(tableSize(n), kEmpty);
-    hashes.resize(n);
     const std::size_t mask = slots.size() - 1;
+    std::vector<std::uint64_t>& hashes = w.hashes;
+    hashes.resize(n);
     for (std::size_t v = 0; v < n; ++v) hashes[v] = positionHash(m.positions[v]);
     std::uint32_t next = 0;
     for (std::size_t v = 0; v < n; ++v) {
+        const std::uint64_t hash = hashes[v];
         if (v + kAhead < n) __builtin_prefetch(&slots[hashes[v + kAhead] & mask]);
         if (!used[v]) continue;
         const Vec3& p = m.positions[v];
-        const std::uint64_t tag = hashes[v] & 0xffffffff00000000ULL;
-        for (std::size_t at = hashes[v] & mask;; at = (at + 1) & mask) {
+        widenBounds(p, s);
+        const std::uint64_t tag = hash & 0xffffffff00000000ULL;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             const std::uint64_t slot = slots[at];
             if (slot == kEmpty) {
                 slots[at] = tag | v;
@@ -179,7 +193,7 @@ void weldVertices(const MeshInput& m, Scratch& w, std::int64_t& welded) {
             }
         }
     }
-    welded = next;
+    s.weldedVertices = next;
 }
 
 // Every use of every edge, grouped by lower vertex (a counting sort whose
@@ -238,18 +252,7 @@ struct Geometry {
     double diagonal = 0;
 };
 
-Geometry measureBounds(const MeshInput& m, const std::vector<std::uint8_t>& used, MeshSoundness& s) {
-    for (std::size_t v = 0; v < m.positions.size(); ++v) {
-        if (!used[v]) continue;
-        const Vec3& p = m.positions[v];
-        if (!s.hasBounds) {
-            s.lo = s.hi = p;
-            s.hasBounds = true;
-            continue;
-        }
-        s.lo = {std::min(s.lo.x, p.x), std::min(s.lo.y, p.y), std::min(s.lo.z, p.z)};
-        s.hi = {std::max(s.hi.x, p.x), std::max(s.hi.y, p.y), std::max(s.hi.z, p.z)};
-    }
+Geometry geometryOf(const MeshSoundness& s) {
     Geometry g;
     if (s.hasBounds) {
         g.centre = {(s.lo.x + s.hi.x) / 2, (s.lo.y + s.hi.y) / 2, (s.lo.z + s.hi.z) / 2};
@@ -413,8 +416,8 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
         }
     }
     for (std::uint8_t u : used) s.unusedVertices += !u;
-    const Geometry g = measureBounds(m, used, s);
-    weldVertices(m, w, s.weldedVertices);
+    weldVertices(m, w, s);
+    const Geometry g = geometryOf(s);
     const std::size_t vertexCount = static_cast<std::size_t>(s.weldedVertices);
     const Sums sums = weldTriangles(m, g, w, vertexCount, s);
     s.area = sums.doubleArea / 2;
