@@ -3,8 +3,9 @@
 // Generates the benchmark mesh (genvrml mesh, about --mb megabytes of VRML:
 // 100 MB makes 2 million triangles), reads it through the public library,
 // takes its one hpsTriPolyMeshHaptic as check does (tools/SceneMeshes) and
-// times tools/MeshSoundness on it alone, single-threaded: the best of
-// --repeat rounds, in triangles per second.
+// times tools/MeshSoundness on it alone, single-threaded: the best and the
+// median of --repeat rounds, in triangles per second.  On a shared machine
+// the best shows what the code can do and the median what a run will see.
 //
 //   mesh_soundness_bench [--mb SIZE] [--repeat N]
 #include "GenVrml.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -73,17 +75,20 @@ int main(int argc, char** argv) {
         std::fputs("mesh_soundness_bench: the benchmark mesh could not be made or read\n", stderr);
         return 1;
     }
-    double best = 1e300;
+    std::vector<double> seconds;
     MeshSoundness s;
     for (int round = 0; round < a.repeat; ++round) {
         const auto start = std::chrono::steady_clock::now();
         s = analyzeMesh(mesh);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    std::sort(seconds.begin(), seconds.end());
+    const double best = seconds.front(), median = seconds[seconds.size() / 2];
     std::printf("triangles %zu  vertices %zu  closed %d  holes %lld  components %lld\n", mesh.triangles.size(),
                 mesh.positions.size(), s.closed() ? 1 : 0, static_cast<long long>(s.holes),
                 static_cast<long long>(s.components));
-    std::printf("analysis %.1f ms  %.1f million triangles/s (best of %d)\n", best * 1e3,
-                static_cast<double>(mesh.triangles.size()) / best / 1e6, a.repeat);
+    const double millions = static_cast<double>(mesh.triangles.size()) / 1e6;
+    std::printf("analysis %.1f ms  %.1f million triangles/s (best of %d)\n", best * 1e3, millions / best, a.repeat);
+    std::printf("analysis %.1f ms  %.1f million triangles/s (median)\n", median * 1e3, millions / median);
     return 0;
 }

@@ -43,10 +43,12 @@ std::size_t tableSize(std::size_t items) {
     return n;
 }
 
-// Plain union-find over array indices, with path halving.
+// Plain union-find over array indices, with path halving, in storage the
+// caller keeps from one mesh to the next.
 class UnionFind {
 public:
-    explicit UnionFind(std::size_t n) : parent_(n) {
+    UnionFind(std::vector<std::uint32_t>& parent, std::size_t n) : parent_(parent) {
+        parent_.resize(n);
         for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<std::uint32_t>(i);
     }
     std::uint32_t find(std::uint32_t x) {
@@ -56,14 +58,18 @@ public:
         }
         return x;
     }
-    void unite(std::uint32_t a, std::uint32_t b) {
+    // True when the two were apart: each such join leaves one set fewer,
+    // so sets are counted without a find per element.
+    bool unite(std::uint32_t a, std::uint32_t b) {
         a = find(a);
         b = find(b);
-        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+        if (a == b) return false;
+        parent_[std::max(a, b)] = std::min(a, b);
+        return true;
     }
 
 private:
-    std::vector<std::uint32_t> parent_;
+    std::vector<std::uint32_t>& parent_;
 };
 
 // Union-find that also keeps, for each triangle, whether it is flipped
@@ -71,66 +77,107 @@ private:
 // their sets already say means no choice of flips winds the mesh consistently.
 class ParityUnionFind {
 public:
-    explicit ParityUnionFind(std::size_t n) : parent_(n), parity_(n, 0) {
+    ParityUnionFind(std::vector<std::uint32_t>& parent, std::vector<std::uint8_t>& parity, std::size_t n)
+        : parent_(parent), parity_(parity) {
+        parent_.resize(n);
         for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<std::uint32_t>(i);
+        parity_.assign(n, 0);
     }
+    // Path halving: each element on the way is hung on its grandparent,
+    // its parity taking up the parent's, in one pass up.
     std::uint32_t find(std::uint32_t x, std::uint8_t& parity) {
-        std::uint32_t root = x;
         std::uint8_t total = 0;
-        while (parent_[root] != root) {
-            total ^= parity_[root];
-            root = parent_[root];
-        }
-        std::uint8_t rest = total;
         while (parent_[x] != x) {
-            std::uint32_t next = parent_[x];
-            std::uint8_t own = parity_[x];
-            parent_[x] = root;
-            parity_[x] = rest;
-            rest ^= own;
-            x = next;
+            const std::uint32_t up = parent_[x];
+            parity_[x] ^= parity_[up];
+            parent_[x] = parent_[up];
+            total ^= parity_[x];
+            x = parent_[x];
         }
         parity = total;
-        return root;
+        return x;
     }
     // `flipped`: the two must differ in orientation.  False when that
-    // contradicts what was joined before.
-    bool unite(std::uint32_t a, std::uint32_t b, std::uint8_t flipped) {
+    // contradicts what was joined before; `joined` tells whether two sets
+    // became one.
+    bool unite(std::uint32_t a, std::uint32_t b, std::uint8_t flipped, bool& joined) {
         std::uint8_t pa, pb;
         std::uint32_t ra = find(a, pa), rb = find(b, pb);
-        if (ra == rb) return (pa ^ pb) == flipped;
+        joined = ra != rb;
+        if (!joined) return (pa ^ pb) == flipped;
         parent_[rb] = ra;
         parity_[rb] = pa ^ pb ^ flipped;
         return true;
     }
 private:
-    std::vector<std::uint32_t> parent_;
-    std::vector<std::uint8_t> parity_;
+    std::vector<std::uint32_t>& parent_;
+    std::vector<std::uint8_t>& parity_;
 };
+
+// One use of an edge, filed under the edge's lower vertex: the higher
+// vertex, and which triangle and which of its three edges (t * 4 + k).
+struct EdgeUse {
+    std::uint32_t other;
+    std::uint32_t triEdge;
+};
+
+// The working arrays of one analysis, kept by each thread for its next mesh.
+// On a large mesh they come to some hundred megabytes, and memory freshly
+// taken from the system costs a page fault on first touch: taking it anew
+// for every mesh cost as much as the analysis itself.
+struct Scratch {
+    std::vector<std::uint8_t> used, valid, inTopology, parity, onBoundary, onNonManifoldEdge;
+    std::vector<std::uint32_t> weld, start, fill, fans, triangleParent, cornerParent, boundaryParent;
+    std::vector<std::uint64_t> slots, hashes;
+    std::vector<Tri> welded;
+    std::vector<EdgeUse> uses;
+};
+
+Scratch& threadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
 
 std::uint64_t positionHash(const Vec3& p) { return mix(bitsOf(p.x) ^ mix(bitsOf(p.y) ^ mix(bitsOf(p.z)))); }
 
 // Welded vertex ids for the vertices that triangles use (kNone for others).
+// The bounds of the vertices seen so far, taken in vertex order.
+void widenBounds(const Vec3& p, MeshSoundness& s) {
+    if (!s.hasBounds) {
+        s.lo = s.hi = p;
+        s.hasBounds = true;
+        return;
+    }
+    s.lo = {std::min(s.lo.x, p.x), std::min(s.lo.y, p.y), std::min(s.lo.z, p.z)};
+    s.hi = {std::max(s.hi.x, p.x), std::max(s.hi.y, p.y), std::max(s.hi.z, p.z)};
+}
+
 // A slot holds a vertex index and, above it, the top bits of its hash, so
 // most probes settle without reading the position; slots are fetched a few
-// vertices ahead, since the table is far larger than the cache.
-std::vector<std::uint32_t> weldVertices(const MeshInput& m, const std::vector<std::uint8_t>& used,
-                                        std::int64_t& welded) {
+// vertices ahead, since the table is far larger than the cache.  The same
+// pass takes the bounds of the used vertices.
+void weldVertices(const MeshInput& m, Scratch& w, MeshSoundness& s) {
     constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
     constexpr std::size_t kAhead = 16;
     const std::size_t n = m.positions.size();
-    std::vector<std::uint32_t> weld(n, kNone);
-    std::vector<std::uint64_t> slots(tableSize(n), kEmpty);
+    const std::vector<std::uint8_t>& used = w.used;
+    std::vector<std::uint32_t>& weld = w.weld;
+    std::vector<std::uint64_t>& slots = w.slots;
+    weld.assign(n, kNone);
+    slots.assign(tableSize(n), kEmpty);
     const std::size_t mask = slots.size() - 1;
-    std::vector<std::uint64_t> hashes(n);
+    std::vector<std::uint64_t>& hashes = w.hashes;
+    hashes.resize(n);
     for (std::size_t v = 0; v < n; ++v) hashes[v] = positionHash(m.positions[v]);
     std::uint32_t next = 0;
     for (std::size_t v = 0; v < n; ++v) {
+        const std::uint64_t hash = hashes[v];
         if (v + kAhead < n) __builtin_prefetch(&slots[hashes[v + kAhead] & mask]);
         if (!used[v]) continue;
         const Vec3& p = m.positions[v];
-        const std::uint64_t tag = hashes[v] & 0xffffffff00000000ULL;
-        for (std::size_t at = hashes[v] & mask;; at = (at + 1) & mask) {
+        widenBounds(p, s);
+        const std::uint64_t tag = hash & 0xffffffff00000000ULL;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             const std::uint64_t slot = slots[at];
             if (slot == kEmpty) {
                 slots[at] = tag | v;
@@ -146,29 +193,21 @@ std::vector<std::uint32_t> weldVertices(const MeshInput& m, const std::vector<st
             }
         }
     }
-    welded = next;
-    return weld;
+    s.weldedVertices = next;
 }
 
-// One use of an edge, filed under the edge's lower vertex: the higher
-// vertex, and which triangle and which of its three edges (t * 4 + k).
-struct EdgeUse {
-    std::uint32_t other;
-    std::uint32_t triEdge;
-};
-
-// Every use of every edge, grouped by lower vertex (a counting sort), each
-// group sorted by higher vertex so that the uses of one edge sit together.
-std::vector<EdgeUse> gatherEdges(const std::vector<Tri>& welded, const std::vector<std::uint8_t>& inTopology,
-                                 std::size_t vertexCount, std::vector<std::uint32_t>& start) {
-    start.assign(vertexCount + 1, 0);
-    for (std::size_t t = 0; t < welded.size(); ++t) {
-        if (!inTopology[t]) continue;
-        for (int k = 0; k < 3; ++k) ++start[std::min(welded[t][k], welded[t][(k + 1) % 3]) + 1];
-    }
+// Every use of every edge, grouped by lower vertex (a counting sort whose
+// counts w.start the triangle pass has made), each group sorted by higher
+// vertex so that the uses of one edge sit together.
+void gatherEdges(Scratch& w, std::size_t vertexCount) {
+    const std::vector<Tri>& welded = w.welded;
+    const std::vector<std::uint8_t>& inTopology = w.inTopology;
+    std::vector<std::uint32_t>& start = w.start;
     for (std::size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
-    std::vector<EdgeUse> uses(start[vertexCount]);
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    std::vector<EdgeUse>& uses = w.uses;
+    uses.resize(start[vertexCount]);
+    std::vector<std::uint32_t>& fill = w.fill;
+    fill.assign(start.begin(), start.end() - 1);
     for (std::size_t t = 0; t < welded.size(); ++t) {
         if (!inTopology[t]) continue;
         for (std::uint32_t k = 0; k < 3; ++k) {
@@ -187,7 +226,6 @@ std::vector<EdgeUse> gatherEdges(const std::vector<Tri>& welded, const std::vect
             std::sort(first, last, byOther);
         }
     }
-    return uses;
 }
 
 // Duplicate triangles among the uses of one edge: two triangles over the
@@ -214,18 +252,7 @@ struct Geometry {
     double diagonal = 0;
 };
 
-Geometry measureBounds(const MeshInput& m, const std::vector<std::uint8_t>& used, MeshSoundness& s) {
-    for (std::size_t v = 0; v < m.positions.size(); ++v) {
-        if (!used[v]) continue;
-        const Vec3& p = m.positions[v];
-        if (!s.hasBounds) {
-            s.lo = s.hi = p;
-            s.hasBounds = true;
-            continue;
-        }
-        s.lo = {std::min(s.lo.x, p.x), std::min(s.lo.y, p.y), std::min(s.lo.z, p.z)};
-        s.hi = {std::max(s.hi.x, p.x), std::max(s.hi.y, p.y), std::max(s.hi.z, p.z)};
-    }
+Geometry geometryOf(const MeshSoundness& s) {
     Geometry g;
     if (s.hasBounds) {
         g.centre = {(s.lo.x + s.hi.x) / 2, (s.lo.y + s.hi.y) / 2, (s.lo.z + s.hi.z) / 2};
@@ -250,64 +277,91 @@ void countNormalsAgainst(const MeshInput& m, const std::vector<GivenNormal>& giv
     }
 }
 
-} // namespace
-
-MeshSoundness analyzeMesh(const MeshInput& m) {
-    MeshSoundness s;
-    s.triangles = static_cast<std::int64_t>(m.triangles.size());
-    s.vertices = static_cast<std::int64_t>(m.positions.size());
-    const std::size_t triCount = m.triangles.size();
-
-    std::vector<std::uint8_t> used(m.positions.size(), 0);
-    std::vector<std::uint8_t> valid(triCount, 1);
-    for (std::size_t t = 0; t < triCount; ++t) {
-        for (std::uint32_t v : m.triangles[t]) {
-            if (v < used.size()) used[v] = 1;
-            else valid[t] = 0;
-        }
-    }
-    for (std::uint8_t u : used) s.unusedVertices += !u;
-    const Geometry g = measureBounds(m, used, s);
-    const std::vector<std::uint32_t> weld = weldVertices(m, used, s.weldedVertices);
-    const std::size_t vertexCount = static_cast<std::size_t>(s.weldedVertices);
-
-    // Triangles over three distinct welded vertices make the topology; the
-    // rest have collapsed to an edge or a point and join nothing.
-    const double minDoubleArea = 2 * kDegenerateAreaRatio * g.diagonal * g.diagonal;
-    std::vector<Tri> welded(triCount, Tri{kNone, kNone, kNone});
-    std::vector<std::uint8_t> inTopology(triCount, 0);
+struct Sums {
     double doubleArea = 0, sixVolume = 0;
+};
+
+// Triangles in welded vertices, with their area, volume and degeneracy.
+// Triangles over three distinct welded vertices make the topology; the rest
+// have collapsed to an edge or a point and join nothing.  The same pass
+// counts each vertex's corners and the edge uses filed under each lower
+// vertex, for the edge walk.
+Sums weldTriangles(const MeshInput& m, const Geometry& g, Scratch& w, std::size_t vertexCount, MeshSoundness& s) {
+    const std::size_t triCount = m.triangles.size();
+    const double minDoubleArea = 2 * kDegenerateAreaRatio * g.diagonal * g.diagonal;
+    const std::vector<std::uint32_t>& weld = w.weld;
+    w.welded.resize(triCount);
+    w.inTopology.resize(triCount);
+    w.start.assign(vertexCount + 1, 0);
+    w.fans.assign(vertexCount, 0);
+    std::uint32_t* const uses = w.start.data() + 1;
+    Sums sums;
     for (std::size_t t = 0; t < triCount; ++t) {
-        if (!valid[t]) {
+        w.inTopology[t] = 0;
+        if (!w.valid[t]) {
+            w.welded[t] = Tri{kNone, kNone, kNone};
             ++s.degenerate;
             continue;
         }
         const Tri& tri = m.triangles[t];
-        Tri w = {weld[tri[0]], weld[tri[1]], weld[tri[2]]};
-        welded[t] = w;
+        const Tri ids = {weld[tri[0]], weld[tri[1]], weld[tri[2]]};
+        w.welded[t] = ids;
         const Vec3 a = sub(m.positions[tri[0]], g.centre), b = sub(m.positions[tri[1]], g.centre),
                    c = sub(m.positions[tri[2]], g.centre);
         const double twice = length(cross(sub(b, a), sub(c, a)));
-        doubleArea += twice;
-        sixVolume += dot(a, cross(b, c));
-        const bool collapsed = w[0] == w[1] || w[1] == w[2] || w[0] == w[2];
+        sums.doubleArea += twice;
+        sums.sixVolume += dot(a, cross(b, c));
+        const bool collapsed = ids[0] == ids[1] || ids[1] == ids[2] || ids[0] == ids[2];
         if (collapsed || twice < minDoubleArea) ++s.degenerate;
-        inTopology[t] = !collapsed;
+        if (collapsed) continue;
+        w.inTopology[t] = 1;
+        for (int k = 0; k < 3; ++k) {
+            ++w.fans[ids[k]];
+            ++uses[std::min(ids[k], ids[(k + 1) % 3])];
+        }
     }
-    s.area = doubleArea / 2;
+    return sums;
+}
 
-    std::vector<std::uint32_t> start;
-    const std::vector<EdgeUse> uses = gatherEdges(welded, inTopology, vertexCount, start);
+// Two triangles over one edge.  The triangles' sets learn whether they
+// agree in winding, and each end's corners join into one fan, so that a
+// vertex's fans are its corners less the joins made there.
+void joinPair(const EdgeUse& first, const EdgeUse& second, std::uint32_t low, std::uint32_t high, Scratch& w,
+              ParityUnionFind& triangles, UnionFind& corners, MeshSoundness& s) {
+    const std::uint32_t t1 = first.triEdge / 4, k1 = first.triEdge % 4;
+    const std::uint32_t t2 = second.triEdge / 4, k2 = second.triEdge % 4;
+    const Tri& w1 = w.welded[t1];
+    const Tri& w2 = w.welded[t2];
+    // Edge k runs from corner k to corner k + 1.
+    const bool forward1 = w1[k1] == low, forward2 = w2[k2] == low;
+    const std::uint32_t after1 = (k1 + 1) % 3, after2 = (k2 + 1) % 3;
+    const std::uint32_t third = w1[(k1 + 2) % 3];
+    if (third == w2[(k2 + 2) % 3] && third > high) ++s.duplicate;
+    if (forward1 == forward2) ++s.misorientedEdges;
+    bool joined;
+    if (!triangles.unite(t1, t2, forward1 == forward2, joined)) s.orientable = false;
+    s.components -= joined;
+    const std::uint32_t low1 = t1 * 3 + (forward1 ? k1 : after1), high1 = t1 * 3 + (forward1 ? after1 : k1);
+    const std::uint32_t low2 = t2 * 3 + (forward2 ? k2 : after2), high2 = t2 * 3 + (forward2 ? after2 : k2);
+    w.fans[low] -= corners.unite(low1, low2);
+    w.fans[high] -= corners.unite(high1, high2);
+}
 
-    ParityUnionFind triangles(triCount);
-    UnionFind corners(triCount * 3);   // corners joined across edges: a fan per set
-    UnionFind boundary(vertexCount);   // vertices joined by boundary edges
-    std::vector<std::uint8_t> onBoundary(vertexCount, 0), onNonManifoldEdge(vertexCount, 0);
-    std::int64_t boundaryVertices = 0;
-    auto cornerAt = [&welded](std::uint32_t t, std::uint32_t v) {
-        const Tri& w = welded[t];
-        return t * 3 + (w[0] == v ? 0u : (w[1] == v ? 1u : 2u));
-    };
+// Every edge once, from its uses.  Sets are counted by the joins that
+// merged two: components start at the triangles in the topology, holes
+// from the vertices on the boundary.
+void walkEdges(Scratch& w, std::size_t triCount, std::size_t vertexCount, MeshSoundness& s) {
+    const std::vector<EdgeUse>& uses = w.uses;
+    const std::vector<std::uint32_t>& start = w.start;
+    ParityUnionFind triangles(w.triangleParent, w.parity, triCount);
+    UnionFind corners(w.cornerParent, triCount * 3); // corners joined across edges: a fan per set
+    UnionFind boundary(w.boundaryParent, vertexCount); // vertices joined by boundary edges
+    std::vector<std::uint8_t>& onBoundary = w.onBoundary;
+    std::vector<std::uint8_t>& onNonManifoldEdge = w.onNonManifoldEdge;
+    onBoundary.assign(vertexCount, 0);
+    onNonManifoldEdge.assign(vertexCount, 0);
+    for (std::uint8_t in : w.inTopology) s.components += in;
+    std::int64_t boundaryVertices = 0, boundaryPieces = 0;
     for (std::uint32_t v = 0; v < vertexCount; ++v) {
         for (std::uint32_t i = start[v]; i < start[v + 1];) {
             std::uint32_t j = i;
@@ -317,48 +371,61 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
             if (count == 1) {
                 ++s.boundaryEdges;
                 for (std::uint32_t end : {v, other})
-                    if (!onBoundary[end]) onBoundary[end] = 1, ++boundaryVertices;
-                boundary.unite(v, other);
+                    if (!onBoundary[end]) onBoundary[end] = 1, ++boundaryVertices, ++boundaryPieces;
+                boundaryPieces -= boundary.unite(v, other);
             } else if (count == 2) {
-                s.duplicate += sameThirdVertices(uses.data() + i, 2, other, welded);
-                const std::uint32_t t1 = uses[i].triEdge / 4, t2 = uses[i + 1].triEdge / 4;
-                const bool forward1 = welded[t1][uses[i].triEdge % 4] == v;
-                const bool forward2 = welded[t2][uses[i + 1].triEdge % 4] == v;
-                if (forward1 == forward2) ++s.misorientedEdges;
-                if (!triangles.unite(t1, t2, forward1 == forward2)) s.orientable = false;
-                corners.unite(cornerAt(t1, v), cornerAt(t2, v));
-                corners.unite(cornerAt(t1, other), cornerAt(t2, other));
+                joinPair(uses[i], uses[i + 1], v, other, w, triangles, corners, s);
             } else {
-                s.duplicate += sameThirdVertices(uses.data() + i, count, other, welded);
+                s.duplicate += sameThirdVertices(uses.data() + i, count, other, w.welded);
                 ++s.nonManifoldEdges;
                 s.orientable = false; // no winding is consistent across three faces
                 onNonManifoldEdge[v] = onNonManifoldEdge[other] = 1;
-                for (std::uint32_t k = i + 1; k < j; ++k) triangles.unite(uses[i].triEdge / 4, uses[k].triEdge / 4, 0);
+                for (std::uint32_t k = i + 1; k < j; ++k) {
+                    bool joined;
+                    triangles.unite(uses[i].triEdge / 4, uses[k].triEdge / 4, 0, joined);
+                    s.components -= joined;
+                }
             }
             i = j;
         }
     }
-
     // Each boundary loop adds one to the cycle rank of the boundary graph
     // (edges - vertices + pieces), which also counts two holes that touch
     // at a vertex as two.
-    std::int64_t boundaryPieces = 0;
-    for (std::uint32_t v = 0; v < vertexCount; ++v) boundaryPieces += onBoundary[v] && boundary.find(v) == v;
     s.holes = s.boundaryEdges - boundaryVertices + boundaryPieces;
+    for (std::uint32_t v = 0; v < vertexCount; ++v) s.nonManifoldVertices += w.fans[v] > 1 || onNonManifoldEdge[v];
+}
 
-    std::vector<std::uint32_t> fans(vertexCount, 0);
-    for (std::uint32_t t = 0; t < triCount; ++t) {
-        if (!inTopology[t]) continue;
-        std::uint8_t parity;
-        if (triangles.find(t, parity) == t) ++s.components;
-        for (std::uint32_t k = 0; k < 3; ++k)
-            if (corners.find(t * 3 + k) == t * 3 + k) ++fans[welded[t][k]];
+} // namespace
+
+MeshSoundness analyzeMesh(const MeshInput& m) {
+    MeshSoundness s;
+    s.triangles = static_cast<std::int64_t>(m.triangles.size());
+    s.vertices = static_cast<std::int64_t>(m.positions.size());
+    const std::size_t triCount = m.triangles.size();
+    Scratch& w = threadScratch();
+
+    std::vector<std::uint8_t>& used = w.used;
+    std::vector<std::uint8_t>& valid = w.valid;
+    used.assign(m.positions.size(), 0);
+    valid.assign(triCount, 1);
+    for (std::size_t t = 0; t < triCount; ++t) {
+        for (std::uint32_t v : m.triangles[t]) {
+            if (v < used.size()) used[v] = 1;
+            else valid[t] = 0;
+        }
     }
-    for (std::uint32_t v = 0; v < vertexCount; ++v) s.nonManifoldVertices += fans[v] > 1 || onNonManifoldEdge[v];
-
+    for (std::uint8_t u : used) s.unusedVertices += !u;
+    weldVertices(m, w, s);
+    const Geometry g = geometryOf(s);
+    const std::size_t vertexCount = static_cast<std::size_t>(s.weldedVertices);
+    const Sums sums = weldTriangles(m, g, w, vertexCount, s);
+    s.area = sums.doubleArea / 2;
+    gatherEdges(w, vertexCount);
+    walkEdges(w, triCount, vertexCount, s);
     if (s.closed() && s.consistentlyWound() && s.triangles > 0) {
         s.hasVolume = true;
-        s.volume = sixVolume / 6;
+        s.volume = sums.sixVolume / 6;
     }
     countNormalsAgainst(m, m.cornerNormals, s.cornerNormals, s.cornerNormalsAgainst);
     countNormalsAgainst(m, m.faceNormals, s.faceNormals, s.faceNormalsAgainst);

@@ -12,6 +12,8 @@
 // The work is linear in the triangles: edges are gathered by counting sort
 // on their lower vertex, welding and duplicate triangles go through flat
 // open-addressing tables, and components through union-find over arrays.
+// The working arrays stay with the calling thread for its next mesh, so a
+// thread holds on to the memory of the largest mesh it has judged.
 #pragma once
 
 #include <array>
