@@ -12,6 +12,7 @@
 //   FaceSetMesh.cpp   IndexedFaceSet data and the triangle mesh made of it
 //   PolygonMesh.cpp   the same mesh with faces of any size (hps_VRO_Polygons)
 //   GridMesh.cpp      ElevationGrid into the same lists (hps_VRO_Grids)
+//   ExtrusionMesh.cpp Extrusion into the same lists (hps_VRO_Grids)
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,7 @@
 #include <hpsHAPTOS.h>
 #include <hpsVRML.h>
 
+#include "builder/ExtrusionMesh.h"
 #include "builder/FaceList.h"
 #include "builder/GrowingArray.h"
 #include "base/EventSink.h"
@@ -125,6 +127,11 @@ private:
     int gridEvent(BuilderEvent event, TokenCode field, const char* text);
     int applyGridField(TokenCode field, const char* text);
     void buildGridMesh();
+
+    // ExtrusionMesh.cpp: Extrusion (hps_VRO_Grids), through the same lists.
+    int extrusionEvent(BuilderEvent event, TokenCode field, const char* text);
+    int applyExtrusionField(TokenCode field, const char* text);
+    void buildExtrusionMesh();
     // The node types whose Coordinate and Normal fill the face-set lists.
     bool isMeshNodeType(TokenCode t) const {
         return t == tok::IndexedFaceSet || (t == tok::ElevationGrid && reads(hps_VRO_Grids));
@@ -188,6 +195,7 @@ private:
         int ccw = 1;
     };
     GridData grid;
+    ExtrusionData extrusion; // the Extrusion open now (ExtrusionMesh.cpp)
 
     // Where the values of the open field go once the first of them has
     // passed translateEvent and its checks (FaceSetMesh.cpp).  Nothing those

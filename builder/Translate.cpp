@@ -66,6 +66,8 @@ int SceneBuilder::translateEvent(BuilderEvent event, const char* text) {
         return faceSetEvent(nodeType, event, fieldCode, text);
     case tok::ElevationGrid:
         return reads(hps_VRO_Grids) ? gridEvent(event, fieldCode, text) : 1;
+    case tok::Extrusion:
+        return reads(hps_VRO_Grids) ? extrusionEvent(event, fieldCode, text) : 1;
     case tok::WorldInfo:
         if (event == BuilderEvent::FieldValue && fieldCode == tok::title && root)
             root->setName(hpsNodeName(text));

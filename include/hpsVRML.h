@@ -86,7 +86,7 @@ HPS_VRML_API hpsSeparator* hpsReadVRMLFile(const char* path);
 enum hpsVRMLReadOption {
     hps_VRO_Default = 0,        /* the default read */
     hps_VRO_Polygons = 1u << 1, /* faces of four or more corners become triangles */
-    hps_VRO_Grids = 1u << 2     /* ElevationGrid becomes a triangle mesh */
+    hps_VRO_Grids = 1u << 2     /* ElevationGrid and Extrusion become triangle meshes */
 };
 /* Bit 0 is kept for PROTO expansion and bit 3 for Inline.  Every extended
  * bit at once is the or of them all (what the tool's -x turns on). */

@@ -18,7 +18,7 @@ struct ReadFlag {
 inline const std::vector<ReadFlag>& readFlags() {
     static const std::vector<ReadFlag> flags = {
         {"--polygons", hps_VRO_Polygons, "faces of four or more corners become triangles"},
-        {"--grids", hps_VRO_Grids, "ElevationGrid nodes become triangle meshes"},
+        {"--grids", hps_VRO_Grids, "ElevationGrid and Extrusion nodes become triangle meshes"},
     };
     return flags;
 }
