@@ -19,6 +19,7 @@ inline const std::vector<ReadFlag>& readFlags() {
     static const std::vector<ReadFlag> flags = {
         {"--polygons", hps_VRO_Polygons, "faces of four or more corners become triangles"},
         {"--grids", hps_VRO_Grids, "ElevationGrid and Extrusion nodes become triangle meshes"},
+        {"--inline", hps_VRO_Inline, "Inline nodes read the local files their urls name"},
     };
     return flags;
 }
