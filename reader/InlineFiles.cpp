@@ -87,6 +87,18 @@ std::string localPath(const std::string& entry, const std::string& directory) {
     return url[0] == '/' ? url : directory + url;
 }
 
+// A device or a pipe (/dev/zero, /dev/stdin) could hold the read up for
+// ever: only plain files are inlined.
+std::FILE* openRegularFile(const char* path) {
+    std::FILE* file = openForReading(path);
+    struct stat st;
+    if (file && (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
 std::string quotedUrls(const std::vector<std::string>& urls) {
     std::string out;
     for (const std::string& url : urls) out += " \"" + url + "\"";
@@ -122,7 +134,7 @@ void readInline(const InlinePlace& in, const std::string& directory, const std::
     std::FILE* file = nullptr;
     for (const std::string& entry : in.urls) {
         path = localPath(entry, directory);
-        if (!path.empty() && (file = openForReading(path.c_str()))) {
+        if (!path.empty() && (file = openRegularFile(path.c_str()))) {
             url = " \"" + entry + "\"";
             break;
         }

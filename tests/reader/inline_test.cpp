@@ -110,6 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
         InlineRow{"MissingFileRecordedAndTheReadGoesOn",
                   {{"top.wrl", "Inline { url \"gone.wrl\" }\nShape { geometry Sphere { } }\n"}},
                   "Sep[Sep Sphere(1 1)]", "NoFile@2:Inline: no readable local file in url \"gone.wrl\""},
+        // Only plain files: a device could hold the read up for ever.
+        InlineRow{"DeviceIsNoFile", {{"top.wrl", "Inline { url \"/dev/null\" }\n"}}, "Sep[Sep]",
+                  "NoFile@2:Inline: no readable local file in url \"/dev/null\""},
         InlineRow{"SelfCycle",
                   {{"top.wrl", "Shape { geometry Sphere { } }\nInline { url \"top.wrl\" }\n"}},
                   "Sep[Sphere(1 1) Sep]", "NoFile@3:Inline: the file inlines itself through url \"top.wrl\""},
