@@ -138,6 +138,73 @@ void appendFace(FaceTriangulator& cut, const std::vector<hpsPoint>& points, cons
     }
 }
 
+// The sections of an extrusion: vertex (i, j), corner j of section i, is
+// points[id[i * corners + j]].
+struct Sections {
+    std::size_t count, corners;
+    bool closedSpine, closedSection;
+    std::vector<int> id;
+    int at(std::size_t i, std::size_t j) const { return id[i * corners + j]; }
+};
+
+// Places corner j of every section: scaled, turned, then set in its
+// section's plane.  The last section of a closed spine is the first one
+// again where it lies on it.
+void placeSections(const ExtrusionData& e, Sections& s, std::vector<hpsPoint>& points) {
+    std::vector<V3> spine(s.count);
+    for (std::size_t i = 0; i < s.count; ++i) spine[i] = v3(e.spine[i]);
+    const std::vector<SectionFrame> frames = sectionFrames(spine, s.closedSpine);
+    s.id.assign(s.count * s.corners, 0);
+    for (std::size_t i = 0; i < s.count; ++i) {
+        const ExtrusionPoint2 k = e.scale.empty() ? ExtrusionPoint2{1, 1} : entryOrLast(e.scale, i);
+        const ExtrusionRotation r =
+            e.orientation.empty() ? ExtrusionRotation{hpsPoint(0, 0, 1), 0.0} : entryOrLast(e.orientation, i);
+        const SectionFrame& f = frames[i];
+        for (std::size_t j = 0; j < s.corners; ++j) {
+            const V3 q = turn({e.crossSection[j].x * k.x, 0, e.crossSection[j].z * k.z}, v3(r.axis), r.angle);
+            const V3 p = spine[i] + q.x * f.x + q.y * f.y + q.z * f.z;
+            const hpsPoint point(p.x, p.y, p.z);
+            int& id = s.id[i * s.corners + j];
+            if (s.closedSpine && i == s.count - 1 && point == points[j]) {
+                id = static_cast<int>(j);
+                continue;
+            }
+            id = static_cast<int>(points.size());
+            points.push_back(point);
+        }
+    }
+}
+
+// Two triangles per cross-section segment between neighbouring sections.
+void joinSections(const Sections& s, const std::vector<hpsPoint>& points, bool ccw, std::vector<int>& triangles) {
+    FaceTriangulator cut;
+    std::vector<int> face(4);
+    const std::size_t segments = s.closedSection ? s.corners : s.corners - 1;
+    for (std::size_t i = 0; i + 1 < s.count; ++i) {
+        for (std::size_t j = 0; j < segments; ++j) {
+            const std::size_t next = (j + 1) % s.corners;
+            face = {s.at(i, j), s.at(i, next), s.at(i + 1, next), s.at(i + 1, j)};
+            appendFace(cut, points, face, true, !ccw, triangles);
+        }
+    }
+}
+
+// The begin cap faces back along the spine, so its corners run backwards.
+void capEnds(const ExtrusionData& e, const Sections& s, const std::vector<hpsPoint>& points,
+             std::vector<int>& triangles) {
+    if (s.closedSpine || s.corners < 3) return;
+    FaceTriangulator cut;
+    std::vector<int> face(s.corners);
+    if (e.beginCap) {
+        for (std::size_t j = 0; j < s.corners; ++j) face[j] = s.at(0, s.corners - 1 - j);
+        appendFace(cut, points, face, e.convex, !e.ccw, triangles);
+    }
+    if (e.endCap) {
+        for (std::size_t j = 0; j < s.corners; ++j) face[j] = s.at(s.count - 1, j);
+        appendFace(cut, points, face, e.convex, !e.ccw, triangles);
+    }
+}
+
 } // namespace
 
 void extrude(const ExtrusionData& e, std::vector<hpsPoint>& points, std::vector<int>& triangles) {
@@ -145,56 +212,13 @@ void extrude(const ExtrusionData& e, std::vector<hpsPoint>& points, std::vector<
     triangles.clear();
     const std::size_t n = e.spine.size(), size = e.crossSection.size();
     if (n < 2 || size < 2) return;
-    std::vector<V3> spine(n);
-    for (std::size_t i = 0; i < n; ++i) spine[i] = v3(e.spine[i]);
-    const bool closedSpine = n > 2 && e.spine.front() == e.spine.back();
     const bool closedSection = size > 2 && e.crossSection.front().x == e.crossSection.back().x &&
                                e.crossSection.front().z == e.crossSection.back().z;
     // A closed cross-section's repeated last point is no corner of its own.
-    const std::size_t m = closedSection ? size - 1 : size;
-    const std::vector<SectionFrame> frames = sectionFrames(spine, closedSpine);
-
-    // Vertex (i, j) is corner j of section i; the last section of a closed
-    // spine is the first one again where it lies on it.
-    std::vector<int> id(n * m);
-    for (std::size_t i = 0; i < n; ++i) {
-        const ExtrusionPoint2 k = e.scale.empty() ? ExtrusionPoint2{1, 1} : entryOrLast(e.scale, i);
-        const ExtrusionRotation r =
-            e.orientation.empty() ? ExtrusionRotation{hpsPoint(0, 0, 1), 0.0} : entryOrLast(e.orientation, i);
-        const SectionFrame& f = frames[i];
-        for (std::size_t j = 0; j < m; ++j) {
-            const V3 q = turn({e.crossSection[j].x * k.x, 0, e.crossSection[j].z * k.z}, v3(r.axis), r.angle);
-            const V3 p = spine[i] + q.x * f.x + q.y * f.y + q.z * f.z;
-            const hpsPoint point(p.x, p.y, p.z);
-            if (closedSpine && i == n - 1 && point == points[j]) {
-                id[i * m + j] = static_cast<int>(j);
-                continue;
-            }
-            id[i * m + j] = static_cast<int>(points.size());
-            points.push_back(point);
-        }
-    }
-
-    FaceTriangulator cut;
-    std::vector<int> face(4);
-    const std::size_t segments = closedSection ? m : m - 1;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        for (std::size_t j = 0; j < segments; ++j) {
-            const std::size_t next = (j + 1) % m;
-            face = {id[i * m + j], id[i * m + next], id[(i + 1) * m + next], id[(i + 1) * m + j]};
-            appendFace(cut, points, face, true, !e.ccw, triangles);
-        }
-    }
-    if (closedSpine || m < 3) return;
-    face.resize(m);
-    if (e.beginCap) {
-        for (std::size_t j = 0; j < m; ++j) face[j] = id[m - 1 - j];
-        appendFace(cut, points, face, e.convex, !e.ccw, triangles);
-    }
-    if (e.endCap) {
-        for (std::size_t j = 0; j < m; ++j) face[j] = id[(n - 1) * m + j];
-        appendFace(cut, points, face, e.convex, !e.ccw, triangles);
-    }
+    Sections s{n, closedSection ? size - 1 : size, n > 2 && e.spine.front() == e.spine.back(), closedSection, {}};
+    placeSections(e, s, points);
+    joinSections(s, points, e.ccw, triangles);
+    capEnds(e, s, points, triangles);
 }
 
 // ---------------------------------------------------------------------------
