@@ -98,6 +98,22 @@ void recordError(hpsVRMLErrorType kind, int line, const char* message) {
     }
 }
 
+std::size_t recordCount() { return errorList().size(); }
+
+void nameFileInRecordsFrom(std::size_t first, const char* path) {
+    std::deque<hpsVRMLError>& list = errorList();
+    for (std::size_t i = first; i < list.size(); ++i) {
+        const hpsVRMLError& e = list[i];
+        try {
+            const char* own = e.GetMSG() ? e.GetMSG() : "";
+            const std::string message = std::string(path) + (*own ? ": " : "") + own;
+            list[i] = NewRecord(e.GetError(), e.GetLine(), message.c_str());
+        } catch (...) {
+            // Out of memory: the record keeps its message.
+        }
+    }
+}
+
 } // namespace hpsvrml
 
 void hpsVRMLClearErrors() {

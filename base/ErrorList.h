@@ -1,6 +1,8 @@
 // The process-wide error list and the one way to add a record.
 #pragma once
 
+#include <cstddef>
+
 #include <hpsVRML.h>
 
 #include "base/ReadPosition.h"
@@ -11,6 +13,14 @@ namespace hpsvrml {
 // Throws std::bad_alloc when memory for it runs out, as every allocation of a
 // read does (the read entry ends the read then).
 void recordError(hpsVRMLErrorType kind, int line, const char* message);
+
+// How many records the list holds.
+std::size_t recordCount();
+
+// Puts "<path>: " in front of the message of every record from position
+// `first` on (an empty message becomes the path): they were made while
+// reading the inlined file `path`.
+void nameFileInRecordsFrom(std::size_t first, const char* path);
 
 // A record about the token just read, on the line where it begins.
 inline void recordHere(hpsVRMLErrorType kind, const char* message = "") {

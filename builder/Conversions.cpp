@@ -252,6 +252,14 @@ int toVec3(hpsPoint* out, const char* text) {
     return 0;
 }
 
+int toVec2(double* first, double* second, const char* text) {
+    double v[2];
+    if (!text || !scanNumbers(text, v)) return 1;
+    *first = v[0];
+    *second = v[1];
+    return 0;
+}
+
 int toRotation(hpsPoint* axis, double* angle, const char* text) {
     double v[4];
     if (!text || !scanNumbers(text, v)) return 1;

@@ -69,6 +69,8 @@ int toVec3(hpsPoint* out, const char* text);
 // `limit` (the runs of ElementRun.h): the same result, the common numbers
 // read eight characters at a time.
 int toVec3Wide(hpsPoint* out, const char* text, const char* limit);
+// Two numbers, with the gaps of toVec3 (an SFVec2f).
+int toVec2(double* first, double* second, const char* text);
 // Four numbers, with the gaps of toVec3: the axis x, y, z, then the angle.
 int toRotation(hpsPoint* axis, double* angle, const char* text);
 // The whole text is "true" (1) or "false" (0), letters in any case.

@@ -320,6 +320,8 @@ void SceneBuilder::destroyPartialScene() {
     root = nullptr;
     firstNamed.clear();
     shapeGeometry.clear(); // its nodes are gone with the tree
+    inlines.clear();
+    inlineOpen = false;
     namedShapeBuilt = nullptr;
 }
 

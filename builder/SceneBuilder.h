@@ -12,6 +12,9 @@
 //   FaceSetMesh.cpp   IndexedFaceSet data and the triangle mesh made of it
 //   PolygonMesh.cpp   the same mesh with faces of any size (hps_VRO_Polygons)
 //   GridMesh.cpp      ElevationGrid into the same lists (hps_VRO_Grids)
+//   ExtrusionMesh.cpp Extrusion into the same lists (hps_VRO_Grids)
+//   Translate.cpp     also the place of each Inline (hps_VRO_Inline), which
+//                     the reader fills once the parse is over
 #pragma once
 
 #include <cstddef>
@@ -23,6 +26,7 @@
 #include <hpsHAPTOS.h>
 #include <hpsVRML.h>
 
+#include "builder/ExtrusionMesh.h"
 #include "builder/FaceList.h"
 #include "builder/GrowingArray.h"
 #include "base/EventSink.h"
@@ -39,6 +43,14 @@ void setUseCopyLimit(std::size_t cost);
 // The limit in force (expanded prototypes count against it too).
 std::size_t useCopyLimit();
 
+// An Inline met by a read with hps_VRO_Inline: the separator in its place
+// (named by its DEF), its url entries in order, and the line it stands on.
+struct InlinePlace {
+    hpsSeparator* place;
+    std::vector<std::string> urls;
+    int line;
+};
+
 enum class BuilderEvent { BeginNode = 1, EndNode = 2, BeginField = 3, EndField = 4, FieldValue = 5 };
 
 class SceneBuilder : public EventSink {
@@ -52,6 +64,8 @@ public:
 
     // The scene built so far; null after destroyPartialScene.
     hpsSeparator* getRoot() const { return root; }
+    // The Inlines of the scene, in file order (none after destroyPartialScene).
+    const std::vector<InlinePlace>& getInlines() const { return inlines; }
 
     int beginNode(TokenCode nodeType) override;
     int endNode(TokenCode nodeType) override;
@@ -108,6 +122,7 @@ private:
     int groupEvent(TokenCode node, BuilderEvent event, TokenCode field);
     int transformEvent(BuilderEvent event, TokenCode field, const char* text);
     int checkHeader(const char* text);
+    int inlineEvent(BuilderEvent event, TokenCode field, const char* text);
     int applyTransformField(TokenCode field, const char* text);
     int applyShapeField(const Primitive& primitive, TokenCode field, const char* text);
 
@@ -130,6 +145,11 @@ private:
     int gridEvent(BuilderEvent event, TokenCode field, const char* text);
     int applyGridField(TokenCode field, const char* text);
     void buildGridMesh();
+
+    // ExtrusionMesh.cpp: Extrusion (hps_VRO_Grids), through the same lists.
+    int extrusionEvent(BuilderEvent event, TokenCode field, const char* text);
+    int applyExtrusionField(TokenCode field, const char* text);
+    void buildExtrusionMesh();
     // The node types whose Coordinate and Normal fill the face-set lists.
     bool isMeshNodeType(TokenCode t) const {
         return t == tok::IndexedFaceSet || (t == tok::ElevationGrid && reads(hps_VRO_Grids));
@@ -193,6 +213,9 @@ private:
         int ccw = 1;
     };
     GridData grid;
+    ExtrusionData extrusion; // the Extrusion open now (ExtrusionMesh.cpp)
+    std::vector<InlinePlace> inlines;
+    bool inlineOpen = false; // the last of them is the Inline open now
 
     // Where the values of the open field go once the first of them has
     // passed translateEvent and its checks (FaceSetMesh.cpp).  Nothing those

@@ -67,6 +67,10 @@ int SceneBuilder::translateEvent(BuilderEvent event, const char* text) {
         return faceSetEvent(nodeType, event, fieldCode, text);
     case tok::ElevationGrid:
         return reads(hps_VRO_Grids) ? gridEvent(event, fieldCode, text) : 1;
+    case tok::Extrusion:
+        return reads(hps_VRO_Grids) ? extrusionEvent(event, fieldCode, text) : 1;
+    case tok::Inline:
+        return reads(hps_VRO_Inline) ? inlineEvent(event, fieldCode, text) : 1;
     case tok::WorldInfo:
         if (event == BuilderEvent::FieldValue && fieldCode == tok::title && root) {
             // Once copied, a long title's text in the scanner's buffer can go:
@@ -125,6 +129,29 @@ int SceneBuilder::transformEvent(BuilderEvent event, TokenCode field, const char
         if (!transformStack.empty()) transformStack.pop_back();
         return 1;
     case BuilderEvent::FieldValue: return applyTransformField(field, text);
+    default: return 1;
+    }
+}
+
+// An Inline becomes a separator, open while the Inline is, whose url
+// entries the reader follows after the parse (ReadEntry.cpp): a read in the
+// middle of this one would share the scanner and the parser with it.
+int SceneBuilder::inlineEvent(BuilderEvent event, TokenCode field, const char* text) {
+    switch (event) {
+    case BuilderEvent::BeginNode: {
+        hpsSeparator* separator = new (std::nothrow) hpsSeparator();
+        const int line = currentLine();
+        inlineOpen = pushParent(separator);
+        if (inlineOpen) inlines.push_back({separator, {}, line});
+        return 1;
+    }
+    case BuilderEvent::FieldValue:
+        if (inlineOpen && field == tok::url) inlines.back().urls.emplace_back(text);
+        return 1;
+    case BuilderEvent::EndNode:
+        if (inlineOpen) popParent();
+        inlineOpen = false;
+        return 1;
     default: return 1;
     }
 }

@@ -449,11 +449,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     // An extended read, with option bits the input's hash picks (never none)
-    // beside the first read's own: polygons and grids parse as that read
-    // does, so it fails exactly when that one fails, and its records hold to
-    // the same rules.  Bit 3, which this library does not know yet, comes up
-    // too: it must be ignored.
-    const unsigned extended = static_cast<unsigned>(hash >> 5) & (hps_VRO_Polygons | hps_VRO_Grids | 8u);
+    // beside the first read's own: polygons, grids and Inline parse as that
+    // read does, so it fails exactly when that one fails, and its records
+    // hold to the same rules.  With hps_VRO_Inline an Inline may name any
+    // local file; a file that cannot be read as VRML ends its own read only.
+    const unsigned extended =
+        static_cast<unsigned>(hash >> 5) & (hps_VRO_Polygons | hps_VRO_Grids | hps_VRO_Inline);
     Read wide = readFile(gInput->path,
                          (extended ? extended : unsigned(hps_VRO_Polygons | hps_VRO_Grids)) | options);
     checkRecords(wide);

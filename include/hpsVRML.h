@@ -101,10 +101,21 @@ enum hpsVRMLReadOption {
      * limit as USE copies, beyond which the read ends as "out of memory". */
     hps_VRO_Protos = 1u << 0,
     hps_VRO_Polygons = 1u << 1, /* faces of four or more corners become triangles */
-    hps_VRO_Grids = 1u << 2     /* ElevationGrid becomes a triangle mesh */
+    hps_VRO_Grids = 1u << 2,    /* ElevationGrid and Extrusion become triangle meshes */
+    hps_VRO_Inline = 1u << 3    /* Inline reads the local file its url names */
 };
 /* Every extended bit at once is the or of them all (what the tool's -x
- * turns on). */
+ * turns on).
+ *
+ * Inline: the first url entry that names a readable local file, relative to
+ * the directory of the file holding the Inline (or "file:"), is read with
+ * the same options, and its top-level nodes hang under a separator, in the
+ * Inline's place, that takes the Inline's DEF name.  Other schemes (http:,
+ * ftp: ...) are never fetched.  No such file, a file that inlines itself
+ * (directly or through others) and files nested more than 16 deep each give
+ * an hps_VET_NoFile record naming the url, and the read goes on; the records
+ * of an inlined file carry its lines, and their messages begin with its
+ * path. */
 
 /* hpsReadVRMLFile with `options`: the same error list, the same null on a
  * syntax error, the same release on a null path. */

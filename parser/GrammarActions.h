@@ -25,6 +25,11 @@ void stringValue(const char* text);
 // Names the list type the scanner reads next (0: no list open).  Every list
 // switch the parser makes passes here.
 void switchList(int32_t listType);
+// switchList for the lists of vectors, rotations or strings whose elements
+// each send their value (Extrusion's and Inline's), where the same list type
+// elsewhere sends nothing: until the next switch, the driver hands every
+// element to its value action.
+void switchValueList(int32_t listType);
 
 // The parser's source of tokens: the scanner's, less the elements of the open
 // list, whose actions it performs itself (see ParseDriver.cpp).

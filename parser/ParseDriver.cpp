@@ -46,15 +46,26 @@ ListSwitchObserver gListObserver = nullptr;
 // The list the parser opened last (its switchList code): 0 when none is
 // open, -1 before the header.
 int32_t gOpenList = -1;
+// The open list was opened by switchValueList: its elements send values.
+bool gOpenListSendsValues = false;
 bool gListFastPath = true;
 
 // What the grammar does with one element of a list of type `list`.
-enum class ElementAction { NotAnElement, Value, Nothing };
+enum class ElementAction { NotAnElement, Value, String, Nothing };
+
+// The element action of a vector, rotation or string list: none, unless the
+// list was opened by switchValueList.
+inline ElementAction silentUnlessValues(bool matches, ElementAction value) {
+    if (!matches) return ElementAction::NotAnElement;
+    return gOpenListSendsValues ? value : ElementAction::Nothing;
+}
 
 // Mirrors the list rules of vrml.y: floatList takes sfFloatValue (TC_Int32 or
 // TC_Float, each sending its text), vec3fList sfVec3fValue, int32List
 // sfInt32Value; vec2fList, rotationList and stringList take their bare token
-// and send nothing.  MFNode lists hold statements: no shortcut there.
+// and send nothing, while vec2fValueList, rotationValueList and
+// stringValueList take sfVec2fValue, sfRotationValue and sfStringValue.
+// MFNode lists hold statements: no shortcut there.
 inline ElementAction elementAction(int32_t list, int code) {
     switch (list) {
     case tok::TC_MFFloat:
@@ -64,25 +75,23 @@ inline ElementAction elementAction(int32_t list, int code) {
         return code == tok::TC_Vec3f ? ElementAction::Value : ElementAction::NotAnElement;
     case tok::TC_MFInt32:
         return code == tok::TC_Int32 ? ElementAction::Value : ElementAction::NotAnElement;
-    case tok::TC_MFVec2f:
-        return code == tok::TC_Vec2f ? ElementAction::Nothing : ElementAction::NotAnElement;
-    case tok::TC_MFRotation:
-        return code == tok::TC_Rotation ? ElementAction::Nothing : ElementAction::NotAnElement;
-    case tok::TC_MFString:
-        return code == tok::TC_String ? ElementAction::Nothing : ElementAction::NotAnElement;
+    case tok::TC_MFVec2f: return silentUnlessValues(code == tok::TC_Vec2f, ElementAction::Value);
+    case tok::TC_MFRotation: return silentUnlessValues(code == tok::TC_Rotation, ElementAction::Value);
+    case tok::TC_MFString: return silentUnlessValues(code == tok::TC_String, ElementAction::String);
     default:
         return ElementAction::NotAnElement;
     }
 }
 
 // Lists whose elements may come in runs.  Vec2f and rotation elements have
-// no action at all, so their runs pass by without a taker.
+// no action at all, so their runs pass by without a taker, unless the list
+// sends its values; then the builder is asked, as for any other list.
 inline bool hasElementRuns(int32_t list) {
     return list == tok::TC_MFInt32 || list == tok::TC_MFVec3f || list == tok::TC_MFVec2f ||
            list == tok::TC_MFRotation;
 }
 inline bool elementsAreSilent(int32_t list) {
-    return list == tok::TC_MFVec2f || list == tok::TC_MFRotation;
+    return (list == tok::TC_MFVec2f || list == tok::TC_MFRotation) && !gOpenListSendsValues;
 }
 
 bool gElementRuns = true;
@@ -215,8 +224,14 @@ bool imageValue() {
 
 void switchList(int32_t listType) {
     gOpenList = listType;
+    gOpenListSendsValues = false;
     setExpectedFieldType(listType);
     if (gListObserver) gListObserver(listType);
+}
+
+void switchValueList(int32_t listType) {
+    switchList(listType);
+    gOpenListSendsValues = true;
 }
 
 void setListSwitchObserver(ListSwitchObserver observer) { gListObserver = observer; }
@@ -278,6 +293,7 @@ int nextParserToken() {
         switch (elementAction(gOpenList, code)) {
         case ElementAction::NotAnElement: return code;
         case ElementAction::Value: fieldValue(tokenText()); break;
+        case ElementAction::String: stringValue(tokenText()); break;
         case ElementAction::Nothing: break;
         }
     }

@@ -215,6 +215,39 @@ rotationList
     | rotationList TC_Rotation
     ;
 
+/* The lists of Extrusion and Inline, whose builders need their elements:
+ * each element sends its value, the list opened by switchValueList so that
+ * the driver knows (the same list types elsewhere send nothing). */
+mfVec2fValues
+    : sfVec2fValue
+    | TC_OpenBracket { switchValueList(tok::TC_MFVec2f); } vec2fValueList TC_CloseBracket { switchList(0); }
+    ;
+
+vec2fValueList
+    : %empty
+    | vec2fValueList sfVec2fValue
+    ;
+
+mfRotationValues
+    : sfRotationValue
+    | TC_OpenBracket { switchValueList(tok::TC_MFRotation); } rotationValueList TC_CloseBracket { switchList(0); }
+    ;
+
+rotationValueList
+    : %empty
+    | rotationValueList sfRotationValue
+    ;
+
+mfStringValues
+    : sfStringValue
+    | TC_OpenBracket { switchValueList(tok::TC_MFString); } stringValueList TC_CloseBracket { switchList(0); }
+    ;
+
+stringValueList
+    : %empty
+    | stringValueList sfStringValue
+    ;
+
 mfStringValue
     : sfStringValue
     | TC_OpenBracket { switchList(tok::TC_MFString); } stringList TC_CloseBracket { switchList(0); }
@@ -532,7 +565,8 @@ elevationGridField
     | zSpacing { beginField(tok::zSpacing); } sfFloatValue { endField(tok::zSpacing); }
     ;
 
-/* Extrusion */
+/* Extrusion: field events and values, for the builder that turns it into a
+ * mesh when asked to (see ElevationGrid). */
 extrusionNode
     : Extrusion TC_OpenBrace { beginNode(tok::Extrusion); } extrusionFields TC_CloseBrace { endNode(tok::Extrusion); }
     ;
@@ -541,16 +575,16 @@ extrusionFields
     | extrusionFields extrusionField
     ;
 extrusionField
-    : beginCap TC_Bool
-    | ccw TC_Bool
-    | convex TC_Bool
-    | creaseAngle sfFloatValue
-    | crossSection mfVec2fValue
-    | endCap TC_Bool
-    | orientation mfRotationValue
-    | scale mfVec2fValue
-    | solid TC_Bool
-    | spine mfVec3fValue
+    : beginCap { beginField(tok::beginCap); } sfBoolValue { endField(tok::beginCap); }
+    | ccw { beginField(tok::ccw); } sfBoolValue { endField(tok::ccw); }
+    | convex { beginField(tok::convex); } sfBoolValue { endField(tok::convex); }
+    | creaseAngle { beginField(tok::creaseAngle); } sfFloatValue { endField(tok::creaseAngle); }
+    | crossSection { beginField(tok::crossSection); } mfVec2fValues { endField(tok::crossSection); }
+    | endCap { beginField(tok::endCap); } sfBoolValue { endField(tok::endCap); }
+    | orientation { beginField(tok::orientation); } mfRotationValues { endField(tok::orientation); }
+    | scale { beginField(tok::scale); } mfVec2fValues { endField(tok::scale); }
+    | solid { beginField(tok::solid); } sfBoolValue { endField(tok::solid); }
+    | spine { beginField(tok::spine); } mfVec3fValue { endField(tok::spine); }
     ;
 
 /* Fog */
@@ -656,7 +690,8 @@ indexedLineSetField
     | coordIndex mfInt32Value
     ;
 
-/* Inline */
+/* Inline: url has field events and its strings send values, for the
+ * builder that reads the file it names when asked to. */
 inlineNode
     : Inline TC_OpenBrace { beginNode(tok::Inline); } inlineFields TC_CloseBrace { endNode(tok::Inline); }
     ;
@@ -667,7 +702,7 @@ inlineFields
 inlineField
     : bboxCenter sfVec3fValue
     | bboxSize sfVec3fValue
-    | url mfStringValue
+    | url { beginField(tok::url); } mfStringValues { endField(tok::url); }
     ;
 
 /* LOD */

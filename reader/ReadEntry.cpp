@@ -3,6 +3,8 @@
 //
 // The builder of a read stays installed, idle, after the read returns; the
 // next read that opens its file (or a call with a null path) replaces it.
+// With hps_VRO_Inline the files that Inlines name are read after the file
+// holding them, each by a run of its own (InlineFiles.cpp).
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -19,6 +21,7 @@
 #include "base/Messages.h"
 #include "base/ReadPosition.h"
 #include "expand/ProtoExpander.h"
+#include "reader/ReadFile.h"
 #include "scanner/Scanner.h"
 
 namespace {
@@ -49,19 +52,6 @@ private:
     static constexpr std::size_t kSizes[3] = {32, 512, 1024};
     void* blocks_[kBlocks] = {};
 };
-
-// fopen succeeds on a directory on POSIX systems; reading it then fails.  A
-// directory is reported like any file that cannot be opened.
-std::FILE* openForReading(const char* path) {
-    std::FILE* f = std::fopen(path, "r");
-    if (!f) return nullptr;
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        return nullptr;
-    }
-    return f;
-}
 
 void reportNoFile(const char* path) {
     std::cerr << hpsvrml::msg::CouldNotOpenFile << path << std::endl;
@@ -139,6 +129,38 @@ void parseExpanded(std::FILE* file, const char* path, hpsvrml::SceneBuilder* bui
 
 } // namespace
 
+namespace hpsvrml {
+
+// fopen succeeds on a directory on POSIX systems; reading it then fails.  A
+// directory is reported like any file that cannot be opened.
+std::FILE* openForReading(const char* path) {
+    std::FILE* f = std::fopen(path, "r");
+    if (!f) return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options,
+                           std::vector<InlinePlace>* inlines) {
+    installCurrentBuilder(nullptr);
+    SceneBuilder* builder = new SceneBuilder(options); // running out of memory throws
+    installCurrentBuilder(builder);
+    if (options & hps_VRO_Protos) {
+        parseExpanded(file, path, builder);
+    } else {
+        InputSource input(file);
+        parseInput(input);
+    }
+    if (inlines) *inlines = builder->getInlines();
+    return builder->getRoot(); // null after a syntax error
+}
+
+} // namespace hpsvrml
+
 hpsSeparator* hpsReadVRMLFile(const char* path) { return hpsReadVRMLFileWithOptions(path, hps_VRO_Default); }
 
 hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
@@ -154,27 +176,27 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
         reportNoFile(path);
         return nullptr;
     }
-    installCurrentBuilder(nullptr);
     hpsSeparator* root = nullptr;
     OutOfMemoryReserve reserve;
     try {
-        SceneBuilder* builder = new SceneBuilder(options);
-        installCurrentBuilder(builder);
-        if (options & hps_VRO_Protos) {
-            parseExpanded(file, path, builder);
-        } else {
-            InputSource input(file);
-            parseInput(input);
-        }
-        root = builder->getRoot(); // null after a syntax error
+        std::vector<InlinePlace> inlines;
+        root = readOpenFile(file, path, options, (options & hps_VRO_Inline) ? &inlines : nullptr);
+        std::fclose(file);
+        file = nullptr;
+        // The scene is the caller's from here; the files its Inlines name are
+        // read by builders of their own.
+        if (root && !inlines.empty()) readInlines(path, inlines, options);
     } catch (...) {
         // Only memory exhaustion can get here; end as a syntax error does.
         setScannerInput(nullptr);
         gLineMap = LineMap{};
+        if (file) std::fclose(file);
+        // When an inlined file's read ran out, the holding file's scene was
+        // already handed over (its builder is gone): it is freed here.
+        delete root;
         root = nullptr;
         reserve.release();
         reportOutOfMemory();
     }
-    std::fclose(file);
     return root;
 }

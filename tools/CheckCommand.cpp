@@ -110,6 +110,18 @@ std::string totalLine(const json& total, bool meshes) {
     return line + "\n";
 }
 
+// One line on standard error when the default read dropped faces that
+// --polygons would have kept as triangles.
+void hintAtPolygons(const Totals& t, const Options& o) {
+    if (o.readOptions & hps_VRO_Polygons) return;
+    std::int64_t faces = 0;
+    for (const json& file : t.files)
+        if (file.contains("lost")) faces += file["lost"]["faces"].get<std::int64_t>();
+    if (faces > 0)
+        std::fprintf(stderr, "hint: %s not read as triangles; --polygons keeps faces of four or more corners\n",
+                     plural(faces, "face").c_str());
+}
+
 } // namespace
 
 int runReports(const Options& o, const std::string& command) {
@@ -139,6 +151,7 @@ int runReports(const Options& o, const std::string& command) {
         if (!emit(jsonText(runJson(command, t.files)) + "\n")) return kExitFailed;
     } else {
         emit(totalLine(total, o.mesh || o.strict));
+        if (!o.quiet) hintAtPolygons(t, o);
     }
     const bool failed = total["failed"].get<std::int64_t>() > 0;
     return failed || t.reportFailed || (o.strict && t.unsound) ? kExitFailed : kExitOk;

@@ -19,7 +19,8 @@ inline const std::vector<ReadFlag>& readFlags() {
     static const std::vector<ReadFlag> flags = {
         {"--protos", hps_VRO_Protos, "expand PROTO and EXTERNPROTO instances"},
         {"--polygons", hps_VRO_Polygons, "faces of four or more corners become triangles"},
-        {"--grids", hps_VRO_Grids, "ElevationGrid nodes become triangle meshes"},
+        {"--grids", hps_VRO_Grids, "ElevationGrid and Extrusion nodes become triangle meshes"},
+        {"--inline", hps_VRO_Inline, "Inline nodes read the local files their urls name"},
     };
     return flags;
 }

@@ -1,6 +1,6 @@
 // What an extended read builds, written out, reads back the same with the
 // default read: polygons and grids become plain triangle meshes (what
-// `hpsvrml convert -x` does).
+// `hpsvrml convert -x` does), extrusions among them.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -23,6 +23,8 @@ const char kScene[] =
     "    coordIndex [ 0 1 2 3 4 5 -1 0 1 6 -1 1 2 6 5 ] } }\n"
     "  Shape { geometry ElevationGrid { xDimension 3 zDimension 2 xSpacing 0.5\n"
     "    height [ 0 1 0 1 0 1 ] creaseAngle 0.5 } }\n"
+    "  Shape { geometry Extrusion { spine [ 0 0 0, 0 1 0, 1 2 0 ] scale [ 1 1, 0.5 0.5 ]\n"
+    "    orientation 0 1 0 0.3 crossSection [ 1 0, 0 1, -1 0, 0 -1, 1 0 ] } }\n"
     "] }\n";
 
 std::string meshes(const hpsSeparator* root) {
@@ -38,6 +40,8 @@ TEST(ExtendedRoundTrip, WrittenMeshesReadBackByDefault) {
     // The L of six corners, the triangle and the quad: 4 + 1 + 2.
     ASSERT_EQ(findMesh(wide.root.get(), 0)->getMesh()->getNumTriPolys(), 7);
     ASSERT_EQ(findMesh(wide.root.get(), 1)->getMesh()->getNumTriPolys(), 4);
+    // Two rings of four sides, two caps of two.
+    ASSERT_EQ(findMesh(wide.root.get(), 2)->getMesh()->getNumTriPolys(), 20);
     const std::string path = testing::TempDir() + "hps_extended_" + std::to_string(getpid()) + ".wrl";
     ASSERT_EQ(hpsWriteBogusVRMLFile(path.c_str(), wide.root.get()), 1);
     const ReadResult back = readPath(path);

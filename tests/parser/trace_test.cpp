@@ -55,8 +55,8 @@ const TraceCase kTraceCases[] = {
     // Value tokens named directly send no value, with or without field events.
     {"BareBoolWithFieldEvents", "NavigationInfo { headlight FALSE }",
      "beginNode NavigationInfo; beginField headlight; endField headlight; endNode NavigationInfo"},
-    {"BareBoolWithoutFieldEvents", "Shape { geometry Extrusion { beginCap FALSE solid TRUE } }",
-     "beginNode Shape; beginNode Extrusion; endNode Extrusion; endNode Shape"},
+    {"BareBoolWithoutFieldEvents", "DirectionalLight { on FALSE }",
+     "beginNode DirectionalLight; endNode DirectionalLight"},
     // ElevationGrid's fields have their events, as a face set's do: the grid
     // can become a mesh.
     {"ElevationGridFieldEvents", "Shape { geometry ElevationGrid { xDimension 2 solid TRUE } }",
@@ -96,11 +96,32 @@ const TraceCase kTraceCases[] = {
     {"ColorListIsAVec3fList", "Background { skyColor [ 0 0 1, 1 1 1 ] groundColor 0 1 0 }",
      "beginNode Background; list TC_MFVec3f; value \"0 0 1\"; value \"1 1 1\"; list 0; "
      "value \"0 1 0\"; endNode Background"},
-    {"Vec2fListSendsOnlySwitches", "Shape { geometry Extrusion { crossSection [ 0 0, 1 1 ] } }",
-     "beginNode Shape; beginNode Extrusion; list TC_MFVec2f; list 0; endNode Extrusion; "
-     "endNode Shape"},
-    {"Vec2fListSingleSendsNothing", "Shape { geometry Extrusion { scale 1 1 } }",
-     "beginNode Shape; beginNode Extrusion; endNode Extrusion; endNode Shape"},
+    {"Vec2fListSendsOnlySwitchesAfterExtrusion",
+     "Shape { geometry Extrusion { crossSection [ 0 0 ] } } "
+     "Shape { geometry IndexedFaceSet { texCoord TextureCoordinate { point [ 0 0, 1 1 ] } } }",
+     "beginNode Shape; beginNode Extrusion; beginField crossSection; list TC_MFVec2f; value \"0 0\"; list 0; "
+     "endField crossSection; endNode Extrusion; endNode Shape; beginNode Shape; beginNode IndexedFaceSet; "
+     "beginField texCoord; beginNode TextureCoordinate; beginField point; list TC_MFVec2f; list 0; "
+     "endField point; endNode TextureCoordinate; endField texCoord; endNode IndexedFaceSet; endNode Shape"},
+    {"Vec2fListSingleSendsNothing",
+     "Shape { geometry IndexedFaceSet { texCoord TextureCoordinate { point 1 1 } } }",
+     "beginNode Shape; beginNode IndexedFaceSet; beginField texCoord; beginNode TextureCoordinate; "
+     "beginField point; endField point; endNode TextureCoordinate; endField texCoord; "
+     "endNode IndexedFaceSet; endNode Shape"},
+    // Extrusion's lists send their values, and so do the fields around them
+    // their events: it can become a mesh.  The same list types elsewhere
+    // stay silent, before and after it.
+    {"ExtrusionListsSendValues",
+     "Shape { geometry Extrusion { crossSection [ 0 0, 1 1 ] orientation [ 0 1 0 1 ] scale 2 2 beginCap FALSE } } "
+     "OrientationInterpolator { keyValue [ 0 1 0 0 ] }",
+     "beginNode Shape; beginNode Extrusion; beginField crossSection; list TC_MFVec2f; value \"0 0\"; "
+     "value \"1 1\"; list 0; endField crossSection; beginField orientation; list TC_MFRotation; "
+     "value \"0 1 0 1\"; list 0; endField orientation; beginField scale; value \"2 2\"; endField scale; "
+     "beginField beginCap; value \"FALSE\"; endField beginCap; endNode Extrusion; endNode Shape; "
+     "beginNode OrientationInterpolator; list TC_MFRotation; list 0; endNode OrientationInterpolator"},
+    {"InlineUrlsSendValues", "Inline { url [ \"a.wrl\" \"b.wrl\" ] } WorldInfo { info [ \"c\" ] }",
+     "beginNode Inline; beginField url; list TC_MFString; value \"a.wrl\"; value \"b.wrl\"; list 0; "
+     "endField url; endNode Inline; beginNode WorldInfo; list TC_MFString; list 0; endNode WorldInfo"},
     {"Vec2fListInTextureCoordinate",
      "Shape { geometry IndexedFaceSet { texCoord TextureCoordinate { point [ 0 0, 1 0 ] } } }",
      "beginNode Shape; beginNode IndexedFaceSet; beginField texCoord; "

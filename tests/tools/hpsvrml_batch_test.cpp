@@ -184,11 +184,13 @@ TEST(Batch, ConsoleLinesAreSummarisedUnlessVerbose) {
                 " coordIndex [0 1 2 3 -1, 0 1 2 -1] } }\n";
     hpstest::writeFile(tmp.file("repeat.wrl"), text);
     const std::string warning = "WARNING: Ignored 1/2 non-triangle faces in IndexedFaceSet.";
+    // After the total, once: the hint that --polygons keeps the quads.
+    const std::string hint = "hint: 3 faces not read as triangles; --polygons keeps faces of four or more corners\n";
     RunResult summary = runProgram({"check", tmp.file("repeat.wrl")});
-    EXPECT_EQ(summary.err, warning + "  [3 times]\n");
+    EXPECT_EQ(summary.err, warning + "  [3 times]\n" + hint);
     EXPECT_TRUE(contains(summary.out, "repeat.wrl: ok, lost 3 faces\n")) << summary.out;
     RunResult all = runProgram({"check", "-v", tmp.file("repeat.wrl")});
-    EXPECT_EQ(all.err, warning + "\n" + warning + "\n" + warning + "\n");
+    EXPECT_EQ(all.err, warning + "\n" + warning + "\n" + warning + "\n" + hint);
     RunResult quiet = runProgram({"check", "-q", tmp.file("repeat.wrl")});
     EXPECT_EQ(quiet.err, "");
 }

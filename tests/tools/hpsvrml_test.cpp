@@ -446,6 +446,32 @@ TEST(Convert, ExtendedFlagsReachTheReadAndWritePlainMeshes) {
 // ---------------------------------------------------------------------------
 // check
 
+// A default read that drops quads says once, after the total, that
+// --polygons keeps them; a read with it, or a file without quads, does not.
+TEST(Check, DroppedFacesHintAtPolygons) {
+    TempDir tmp;
+    const std::string quads = tmp.file("quads.wrl"), tris = tmp.file("tris.wrl");
+    {
+        std::ofstream f(quads);
+        f << "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, "
+             "0 1 0 ] } coordIndex [ 0 1 2 3 -1 0 1 2 3 -1 0 1 2 ] } }\n";
+        std::ofstream g(tris);
+        g << "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] } "
+             "coordIndex [ 0 1 2 ] } }\n";
+    }
+    const char kHint[] = "hint: 2 faces not read as triangles; --polygons keeps faces of four or more corners\n";
+    const RunResult dropped = runProgram({"check", quads, tris});
+    EXPECT_EQ(dropped.status, 0) << dropped.err;
+    EXPECT_TRUE(contains(dropped.err, kHint)) << dropped.err;
+    EXPECT_EQ(dropped.err.find("hint:"), dropped.err.rfind("hint:")) << dropped.err;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--polygons", "check", quads}, std::vector<std::string>{"check", tris}}) {
+        const RunResult r = runProgram(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(contains(r.err, "hint:")) << args[0] << r.err;
+    }
+}
+
 TEST(Check, OneLinePerFileInOrderThenATotal) {
     TempDir tmp;
     const std::string missing = tmp.file("missing.wrl"), report = tmp.file("report.txt");

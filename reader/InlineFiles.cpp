@@ -1,0 +1,187 @@
+// Reading the files that Inlines name (hps_VRO_Inline).
+//
+// The scanner, the parser and the builder are one per process, so an inlined
+// file cannot be read in the middle of the file holding it.  The builder
+// leaves a separator in each Inline's place instead, and once the holding
+// file is read, each file named is read by a run of its own and its
+// top-level nodes are moved into that separator; its own Inlines are
+// followed the same way, before its nodes move.
+//
+// A url entry only ever names a local file: a path, relative to the
+// directory of the holding file unless it begins with "/", or a file: url of
+// one (file:name, file:/path, file:///path, file://localhost/path).  Any
+// other scheme is passed over, never fetched; a fragment ("#name") is no
+// part of the path, and nothing else in the url is expanded.
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "base/ErrorList.h"
+#include "base/Messages.h"
+#include "reader/ReadFile.h"
+
+namespace hpsvrml {
+
+namespace {
+
+// A file nested deeper is not read: the limit msg::InlineTooDeep names.
+constexpr int kMaxInlineDepth = 16;
+// Nor more files than this in one read (msg::InlineTooMany), which a few
+// files inlining each other many times over could otherwise ask for.
+constexpr int kMaxInlinedFiles = 1000;
+
+struct FileId {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileId& o) const { return device == o.device && inode == o.inode; }
+};
+
+// What the reading of one file's Inlines needs to know of the read.
+struct InlineRead {
+    unsigned options;
+    std::vector<FileId> chain; // the holding files, outermost first
+    int filesRead = 0;
+};
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool isSchemeChar(char c, bool first) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return letter || (!first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+}
+
+// The length of the url's scheme before its ":", 0 when it has none.
+std::size_t schemeLength(const std::string& url) {
+    std::size_t n = 0;
+    while (n < url.size() && isSchemeChar(url[n], n == 0)) ++n;
+    return n > 0 && n < url.size() && url[n] == ':' ? n : 0;
+}
+
+bool isFileScheme(const std::string& url, std::size_t length) {
+    if (length != 4) return false;
+    const char* file = "file";
+    for (std::size_t i = 0; i < 4; ++i)
+        if ((url[i] | 0x20) != file[i]) return false;
+    return true;
+}
+
+// The local path that a url entry names, "" when it names none.
+std::string localPath(const std::string& entry, const std::string& directory) {
+    std::string url = entry.substr(0, entry.find('#'));
+    if (const std::size_t scheme = schemeLength(url)) {
+        if (!isFileScheme(url, scheme)) return std::string(); // http:, ftp: ... never fetched
+        url.erase(0, scheme + 1);
+        if (url.compare(0, 2, "//") == 0) {
+            const std::size_t slash = url.find('/', 2);
+            const std::string host = url.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+            if (slash == std::string::npos || !(host.empty() || host == "localhost")) return std::string();
+            url.erase(0, slash);
+        }
+    }
+    if (url.empty()) return std::string();
+    return url[0] == '/' ? url : directory + url;
+}
+
+// A device or a pipe (/dev/zero, /dev/stdin) could hold the read up for
+// ever: only plain files are inlined.
+std::FILE* openRegularFile(const char* path) {
+    std::FILE* file = openForReading(path);
+    struct stat st;
+    if (file && (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+std::string quotedUrls(const std::vector<std::string>& urls) {
+    std::string out;
+    for (const std::string& url : urls) out += " \"" + url + "\"";
+    return out;
+}
+
+// The record of an Inline that is not read, made while reading the
+// Inlines of `holder` (named in the message when it is itself inlined).
+void recordInline(const InlinePlace& in, const std::string& holderName, const char* text,
+                  const std::string& urls) {
+    const std::string prefix = holderName.empty() ? std::string() : holderName + ": ";
+    recordError(hps_VET_NoFile, in.line, (prefix + text + urls).c_str());
+}
+
+// Moves the top-level nodes of `scene` into `place`, in order, and frees
+// what is left of `scene`.
+void graft(hpsSeparator* scene, hpsSeparator* place) {
+    std::vector<hpsTransform*> nodes;
+    for (int i = 0; i < scene->getNumChildren(); ++i)
+        if (hpsTransform* child = scene->getChild(i)) nodes.push_back(child);
+    for (std::size_t i = nodes.size(); i-- > 0;) scene->removeChild(nodes[i]);
+    for (hpsTransform* node : nodes) place->addChild(node);
+    delete scene;
+}
+
+void readInlinesOf(const std::string& holder, const std::string& holderName,
+                   const std::vector<InlinePlace>& inlines, InlineRead& read);
+
+// Reads the file of one Inline into its place.
+void readInline(const InlinePlace& in, const std::string& directory, const std::string& holderName,
+                InlineRead& read) {
+    std::string path, url;
+    std::FILE* file = nullptr;
+    for (const std::string& entry : in.urls) {
+        path = localPath(entry, directory);
+        if (!path.empty() && (file = openRegularFile(path.c_str()))) {
+            url = " \"" + entry + "\"";
+            break;
+        }
+    }
+    if (!file) return recordInline(in, holderName, msg::InlineNotFound, quotedUrls(in.urls));
+    struct stat st;
+    const FileId id = fstat(fileno(file), &st) == 0 ? FileId{st.st_dev, st.st_ino} : FileId{0, 0};
+    const char* refusal = nullptr;
+    for (const FileId& held : read.chain)
+        if (held == id) refusal = msg::InlineCycle;
+    if (!refusal && static_cast<int>(read.chain.size()) > kMaxInlineDepth) refusal = msg::InlineTooDeep;
+    if (!refusal && read.filesRead >= kMaxInlinedFiles) refusal = msg::InlineTooMany;
+    if (refusal) {
+        std::fclose(file);
+        return recordInline(in, holderName, refusal, url);
+    }
+    ++read.filesRead;
+    const std::size_t firstRecord = recordCount();
+    std::vector<InlinePlace> inner;
+    std::unique_ptr<hpsSeparator> scene;
+    {
+        // Closed however the read ends (running out of memory throws).
+        const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+        scene.reset(readOpenFile(file, path.c_str(), read.options, &inner));
+    }
+    nameFileInRecordsFrom(firstRecord, path.c_str());
+    if (!scene) return; // a syntax error: its record names the file
+    read.chain.push_back(id);
+    readInlinesOf(path, path, inner, read);
+    read.chain.pop_back();
+    graft(scene.release(), in.place);
+}
+
+void readInlinesOf(const std::string& holder, const std::string& holderName,
+                   const std::vector<InlinePlace>& inlines, InlineRead& read) {
+    const std::string directory = directoryOf(holder);
+    for (const InlinePlace& in : inlines) readInline(in, directory, holderName, read);
+}
+
+} // namespace
+
+void readInlines(const char* holder, const std::vector<InlinePlace>& inlines, unsigned options) {
+    InlineRead read{options, {}, 0};
+    struct stat st;
+    if (stat(holder, &st) == 0) read.chain.push_back({st.st_dev, st.st_ino});
+    readInlinesOf(holder, std::string(), inlines, read);
+}
+
+} // namespace hpsvrml

@@ -1,0 +1,31 @@
+// The pieces of a read that the read entry and the reading of inlined files
+// share.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <hpsHAPTOS.h>
+
+#include "builder/SceneBuilder.h"
+
+namespace hpsvrml {
+
+// The file at `path` opened for reading, or null (a directory too).
+std::FILE* openForReading(const char* path);
+
+// One run of scanner, parser and builder over `file` (at `path`), with a
+// fresh builder: the scene, or null after a syntax error.  The error list is
+// not emptied.  `inlines`, when given, receives the places of the scene's
+// Inlines.  Running out of memory throws std::bad_alloc, to the read entry's
+// one ending.
+hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options,
+                           std::vector<InlinePlace>* inlines);
+
+// Fills the places of the Inlines of the file at `holder` with the scenes of
+// the files they name, and theirs in turn (InlineFiles.cpp).
+void readInlines(const char* holder, const std::vector<InlinePlace>& inlines, unsigned options);
+
+} // namespace hpsvrml

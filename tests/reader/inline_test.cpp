@@ -1,0 +1,172 @@
+// Inline read with hps_VRO_Inline: relative, file: and gzip files, a url
+// entry of another scheme passed over, a missing file, a file that inlines
+// itself, two levels and the depth limit, a syntax error inside an inlined
+// file, and the default read that reads no Inline.
+//
+// Each row writes its files into a fresh directory and reads "top.wrl";
+// "$D/" in the expected records stands for that directory.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <hpsVRML.h>
+
+#include "GzipFixtures.h"
+#include "builder/SceneSummary.h"
+
+namespace {
+
+using hpsbuildertest::readPath;
+using hpsbuildertest::ReadResult;
+
+const char kHeader[] = "#VRML V2.0 utf8\n";
+
+struct File {
+    std::string path; // below the directory
+    std::string body; // after the header line
+    bool gzip = false;
+};
+
+// A fresh directory with a sub directory "sub", removed with its files.
+class Directory {
+public:
+    Directory() {
+        static int serial = 0;
+        dir_ = testing::TempDir() + "hps_inline_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + "/";
+        mkdir(dir_.c_str(), 0700);
+        mkdir((dir_ + "sub").c_str(), 0700);
+    }
+    ~Directory() {
+        for (const std::string& p : written_) std::remove(p.c_str());
+        rmdir((dir_ + "sub").c_str());
+        rmdir(dir_.c_str());
+    }
+    const std::string& path() const { return dir_; }
+    void write(const File& f) {
+        const std::string text = kHeader + f.body;
+        std::ofstream out(dir_ + f.path, std::ios::binary);
+        out << (f.gzip ? gziptest::gzipMember(text) : text);
+        written_.push_back(dir_ + f.path);
+    }
+    std::string expand(std::string text) const {
+        for (std::size_t at; (at = text.find("$D/")) != std::string::npos;) text.replace(at, 3, dir_);
+        return text;
+    }
+
+private:
+    std::string dir_;
+    std::vector<std::string> written_;
+};
+
+struct InlineRow {
+    const char* name;
+    std::vector<File> files; // the first is top.wrl
+    const char* summary;
+    const char* errors;
+};
+
+class InlineRows : public testing::TestWithParam<InlineRow> {};
+
+TEST_P(InlineRows, ReadsTheNamedFiles) {
+    const InlineRow& row = GetParam();
+    Directory dir;
+    for (const File& f : row.files) dir.write(f);
+    const ReadResult r = readPath(dir.path() + "top.wrl", hps_VRO_Inline);
+    EXPECT_EQ(r.summary, row.summary);
+    EXPECT_EQ(r.errors, dir.expand(row.errors));
+    EXPECT_EQ(r.out, "");
+}
+
+std::string rowName(const testing::TestParamInfo<InlineRow>& info) { return info.param.name; }
+
+const File kBox{"sub/box.wrl", "Shape { geometry Box { size 1 1 1 } }\n"};
+const char kBoxScene[] = "Sep[Sep[Box(1 1 1)]]";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inlines, InlineRows,
+    testing::Values(
+        InlineRow{"RelativeToTheHoldingFile", {{"top.wrl", "Inline { url \"sub/box.wrl\" }\n"}, kBox}, kBoxScene, ""},
+        InlineRow{"FileUrl", {{"top.wrl", "Inline { url \"file:sub/box.wrl\" }\n"}, kBox}, kBoxScene, ""},
+        InlineRow{"Gzip",
+                  {{"top.wrl", "Inline { url \"sub/box.wrl.gz\" }\n"},
+                   {"sub/box.wrl.gz", kBox.body, true}},
+                  kBoxScene, ""},
+        // Another scheme is never fetched: the next entry is taken.
+        InlineRow{"NetworkEntryPassedOver",
+                  {{"top.wrl", "Inline { url [ \"http://localhost/sub/box.wrl\" \"sub/box.wrl\" ] }\n"}, kBox},
+                  kBoxScene, ""},
+        InlineRow{"OnlyNetworkEntriesReadNothing",
+                  {{"top.wrl", "Inline { url [ \"http://localhost/sub/box.wrl\" \"ftp:sub/box.wrl\" ] }\n"}, kBox},
+                  "Sep[Sep]",
+                  "NoFile@2:Inline: no readable local file in url \"http://localhost/sub/box.wrl\" "
+                  "\"ftp:sub/box.wrl\""},
+        InlineRow{"MissingFileRecordedAndTheReadGoesOn",
+                  {{"top.wrl", "Inline { url \"gone.wrl\" }\nShape { geometry Sphere { } }\n"}},
+                  "Sep[Sep Sphere(1 1)]", "NoFile@2:Inline: no readable local file in url \"gone.wrl\""},
+        // Only plain files: a device could hold the read up for ever.
+        InlineRow{"DeviceIsNoFile", {{"top.wrl", "Inline { url \"/dev/null\" }\n"}}, "Sep[Sep]",
+                  "NoFile@2:Inline: no readable local file in url \"/dev/null\""},
+        InlineRow{"SelfCycle",
+                  {{"top.wrl", "Shape { geometry Sphere { } }\nInline { url \"top.wrl\" }\n"}},
+                  "Sep[Sphere(1 1) Sep]", "NoFile@3:Inline: the file inlines itself through url \"top.wrl\""},
+        // The inner file's url is relative to its own directory, its record
+        // carries its own line and its path, and so does the cycle it closes.
+        InlineRow{"TwoLevels",
+                  {{"top.wrl", "DEF Outer Inline { url \"sub/mid.wrl\" }\n"},
+                   {"sub/mid.wrl", "Transform { scale 1 2 1 children Inline { url \"box.wrl\" } }\n"
+                                   "Inline { url \"../top.wrl\" }\n"},
+                   kBox},
+                  "Sep[Sep#Outer[Sep s(1.33333)[Sep[Box(1 1 1)]] Sep]]",
+                  "NonUniformScaleOnNonLeaf@2:$D/sub/mid.wrl; "
+                  "NoFile@3:$D/sub/mid.wrl: Inline: the file inlines itself through url \"../top.wrl\""},
+        InlineRow{"SyntaxErrorInTheInlinedFileNamesIt",
+                  {{"top.wrl", "Inline { url \"sub/bad.wrl\" }\nShape { geometry Sphere { } }\n"},
+                   {"sub/bad.wrl", "Shape { geometry Box { size 1 1 } }\n"}},
+                  "Sep[Sep Sphere(1 1)]", "SyntaxError@2:$D/sub/bad.wrl: 1 1"}),
+    rowName);
+
+TEST(Inline, AbsoluteFileUrl) {
+    Directory dir;
+    dir.write(kBox);
+    dir.write({"top.wrl", "Inline { url \"file://" + dir.path() + "sub/box.wrl\" }\n"});
+    const ReadResult r = readPath(dir.path() + "top.wrl", hps_VRO_Inline);
+    EXPECT_EQ(r.summary, kBoxScene);
+    EXPECT_EQ(r.errors, "");
+}
+
+// Sixteen files deep are read; the seventeenth is refused, and named.
+TEST(Inline, DepthLimit) {
+    Directory dir;
+    std::vector<File> files;
+    for (int level = 0; level <= 17; ++level) {
+        const std::string name = level == 0 ? "top.wrl" : "sub/l" + std::to_string(level) + ".wrl";
+        const std::string next = (level == 0 ? "sub/l" : "l") + std::to_string(level + 1) + ".wrl";
+        dir.write({name, "Inline { url \"" + next + "\" }\n"});
+    }
+    const ReadResult r = readPath(dir.path() + "top.wrl", hps_VRO_Inline);
+    std::string nested = "Sep";
+    for (int level = 0; level < 17; ++level) nested = "Sep[" + nested + "]";
+    EXPECT_EQ(r.summary, nested);
+    EXPECT_EQ(r.errors, dir.expand("NoFile@2:$D/sub/l16.wrl: Inline: more files deep than the limit of 16 "
+                                   "through url \"l17.wrl\""));
+}
+
+TEST(Inline, DefaultReadReadsNoInline) {
+    Directory dir;
+    dir.write({"top.wrl", "DEF Kid Inline { url \"sub/box.wrl\" }\n"});
+    dir.write(kBox);
+    for (unsigned options : {0u, unsigned(hps_VRO_Polygons | hps_VRO_Grids)}) {
+        const ReadResult r = readPath(dir.path() + "top.wrl", options);
+        EXPECT_EQ(r.summary, "Sep") << options;
+        EXPECT_EQ(r.errors, "") << options;
+    }
+}
+
+} // namespace
