@@ -47,7 +47,10 @@ std::size_t gCopyLimit = kDefaultCopyLimit;
 void setUseCopyLimit(std::size_t cost) { gCopyLimit = cost ? cost : kDefaultCopyLimit; }
 std::size_t useCopyLimit() { return gCopyLimit; }
 
-SceneBuilder::SceneBuilder(unsigned options) : options_(options), root(new hpsSeparator()) {
+// The root is made last, once every member stands: a member whose making
+// runs out of memory then leaves no root behind that nobody would free.
+SceneBuilder::SceneBuilder(unsigned options) : options_(options) {
+    root = new hpsSeparator();
     currentParent = root;
 }
 
