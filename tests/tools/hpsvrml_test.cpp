@@ -664,7 +664,7 @@ TEST(Render, FileNamesAreEscapedInTheCaption) {
 
 TEST(Protos, DefaultReadHintsAtTheOptionAndTheOptionReads) {
     TempDir tmp;
-    const std::string arm = kExamples + "arm_protos.wrl";
+    const std::string arm = kExamples + "protos/arm.wrl";
     RunResult plain = runProgram({"check", "--no-progress", arm});
     EXPECT_EQ(plain.status, 1);
     EXPECT_TRUE(contains(plain.out, "syntax error on line 23 at \"Link\"\n  hint: \"Link\" is a PROTO instance; "

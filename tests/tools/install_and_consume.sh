@@ -61,7 +61,7 @@ consume() { # name, extra cmake arguments...
   grep -q 'hpsCylinder radius 0.035 height 0.71' <<<"$out" || fail "$name: walk_scene lost the legs: $out"
   head -n 1 "$dir/copy.wrl" | grep -q '^#VRML V2.0 utf8' || fail "$name: walk_scene wrote no copy"
   # hpsReadVRMLFileWithOptions: the arm's Link instances become its cylinders.
-  out=$(env -u LD_LIBRARY_PATH "$dir/walk_scene" --protos "$source/examples/arm_protos.wrl" 2>"$dir.err") \
+  out=$(env -u LD_LIBRARY_PATH "$dir/walk_scene" --protos "$source/examples/protos/arm.wrl" 2>"$dir.err") \
     || { cat "$dir.err"; fail "$name: walk_scene --protos failed"; }
   grep -q 'hpsCylinder radius 0.03 height 0.25' <<<"$out" || fail "$name: walk_scene --protos lost the elbow: $out"
   echo "$name: ok"
