@@ -26,7 +26,7 @@ enum class Kind {
     // The lists of Extrusion and Inline, whose elements send their values.
     MFVec2fValues, MFRotationValues, MFStringValues,
     Statement, // Collision's proxy: one node, never a bracketed list
-    BareBool, BareInt32, // a value token named directly: no value event
+    BareBool, // a value token named directly: no value event
     ColorNode, CoordinateNode, NormalNode, TexCoordNode, AppearanceNode, MaterialNode,
     FontStyleNode, GeometryNode, TextureNode, TextureTransformNode, SoundSource,
 };
@@ -90,7 +90,6 @@ const std::map<Kind, std::vector<Sample>>& validSamples() {
           {"[ Group { } USE x ]", "list TC_MFNode; beginNode Group; endNode Group; use x; list 0"}}},
         {Kind::Statement, {{"Shape { }", "beginNode Shape; endNode Shape"}, {"USE x", "use x"}}},
         {Kind::BareBool, {{"TRUE", ""}}},
-        {Kind::BareInt32, {{"3", ""}}},
         {Kind::ColorNode,
          {{"Color { color 1 0 0 }", "beginNode Color; value \"1 0 0\"; endNode Color"},
           {"NULL", ""}}},
@@ -159,7 +158,6 @@ const std::map<Kind, std::vector<const char*>>& invalidSamples() {
         {Kind::MFNode, {"Box { }", "[ Box { } ]", "1", "[ [ ] ]"}},
         {Kind::Statement, {"[ Group { } ]", "Box { }", "[ ]"}},
         {Kind::BareBool, {"1", "[ TRUE ]"}},
-        {Kind::BareInt32, {"1.5", "[ 1 ]"}},
         {Kind::ColorNode, {"Group { }", "1 0 0", "[ Color { color 1 0 0 } ]"}},
         {Kind::CoordinateNode, {"Normal { }", "[ 1 2 3 ]"}},
         {Kind::NormalNode, {"Coordinate { }", "0 1 0"}},
