@@ -13,6 +13,10 @@
 #include <cstring>
 #include <new>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "base/Messages.h"
@@ -144,7 +148,54 @@ InputSource::InputSource(std::FILE* file) : file_(file) {}
 
 InputSource::InputSource(const char* data, std::size_t size) : data_(data), size_(size) {}
 
-InputSource::~InputSource() = default;
+InputSource::~InputSource() {
+    if (mapped_) munmap(mapped_, mappedLength_);
+}
+
+bool InputSource::mapWhole(char*& text, std::size_t& size) {
+    if (!file_ || started_) return false;
+    const int fd = fileno(file_);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
+    if (std::ftell(file_) != 0) return false;
+    unsigned char magic[2];
+    if (pread(fd, magic, 2, 0) == 2 && isGzipMagic(magic, 2)) return false;
+    const std::size_t fileSize = static_cast<std::size_t>(st.st_size);
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t filePages = (fileSize + page - 1) / page * page;
+    // The bytes after the end of the file in its last page read as zeros;
+    // when the file fills that page, an anonymous page after it gives the
+    // two NULs.  The whole region is reserved first, so the file mapping can
+    // be placed at its start.
+    const std::size_t length = filePages - fileSize >= 2 ? filePages : filePages + page;
+    void* region = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) return false;
+    void* file = mmap(region, fileSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0);
+    if (file == MAP_FAILED) {
+        munmap(region, length);
+        return false;
+    }
+    // Read once, front to back: read ahead eagerly, drop pages soon.
+    madvise(region, fileSize, MADV_SEQUENTIAL);
+    started_ = true;
+    mapped_ = static_cast<char*>(region);
+    mappedLength_ = length;
+    released_ = 0;
+    pos_ = 0;
+    size_ = 0; // read() serves nothing more
+    text = mapped_;
+    size = fileSize;
+    return true;
+}
+
+void InputSource::releaseBefore(const char* p) {
+    if (!mapped_ || p <= mapped_) return;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t upTo = static_cast<std::size_t>(p - mapped_) / page * page;
+    if (upTo <= released_ || upTo > mappedLength_) return;
+    madvise(mapped_ + released_, upTo - released_, MADV_DONTNEED);
+    released_ = upTo;
+}
 
 void InputSource::fail(const char* why) {
     if (failure_.empty()) failure_ = why;
@@ -193,7 +244,7 @@ void InputSource::checkRest() {
 }
 
 std::size_t InputSource::read(char* buf, std::size_t max) {
-    if (failed() || max == 0) return 0;
+    if (failed() || max == 0 || mapped_) return 0;
     if (!started_) return readFirst(buf, max);
     if (peekPos_ < peekLen_) {
         // Only a one-byte caller buffer gets here.

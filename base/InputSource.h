@@ -7,6 +7,11 @@
 // failure (an I/O error, damaged compressed data) is not an end of input: the
 // source remembers it, and the parse driver turns it into a syntax error
 // instead of accepting a scene built from part of a file.
+//
+// A plain regular file may instead be mapped whole (mapWhole), so that the
+// scanner matches it in place and a number list can be split between threads;
+// the pages the scanner has left behind are given back as it goes
+// (releaseBefore), so the file never becomes resident as a whole.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +48,18 @@ public:
     // True once the first bytes have shown gzip data (tests look at this).
     bool compressed() const { return inflater_ != nullptr; }
 
+    // Before the first read(): maps a plain (not gzip) regular file whole,
+    // copy-on-write, so that its text may be read and changed in place, and
+    // returns it in `text` and `size`; two NUL bytes follow the text.  From
+    // then on read() gives nothing.  False (the source unchanged, read() as
+    // before) for a stream that is not a regular file read from its start, an
+    // empty or compressed file, or when the mapping fails.  The file must not
+    // shrink while it is mapped: its pages beyond the new end cannot be read.
+    bool mapWhole(char*& text, std::size_t& size);
+    // Gives back the memory of the mapped text before `p` (whole pages only);
+    // that text may not be read again.
+    void releaseBefore(const char* p);
+
 private:
     class Inflater;
 
@@ -63,6 +80,11 @@ private:
     std::size_t peekLen_ = 0;
     std::unique_ptr<Inflater> inflater_;
     std::string failure_;
+    // mapWhole's region (the file and the page of NULs after it, if needed)
+    // and how much of its start has been given back.
+    char* mapped_ = nullptr;
+    std::size_t mappedLength_ = 0;
+    std::size_t released_ = 0;
 };
 
 } // namespace hpsvrml

@@ -86,7 +86,11 @@ HPS_VRML_API hpsSeparator* hpsReadVRMLFile(const char* path);
 /* Extended reading: or'ed bits of hpsVRMLReadOption for
  * hpsReadVRMLFileWithOptions.  Each bit reads more of VRML97 than the
  * default read does; 0 reads exactly as hpsReadVRMLFile.  Bits this library
- * does not know are ignored. */
+ * does not know are ignored.  hps_VRO_SingleThread reads nothing more: a
+ * plain file's long number lists (over about 1 MB) are converted on up to
+ * min(cores, 8) threads, or as many as the environment variable
+ * HPS_VRML_THREADS allows (1: none), and this bit keeps them on the reading
+ * thread; the scene, records and console lines are the same either way. */
 enum hpsVRMLReadOption {
     hps_VRO_Default = 0, /* the default read */
     /* PROTO and EXTERNPROTO: each instance is read as the first node of its
@@ -102,7 +106,8 @@ enum hpsVRMLReadOption {
     hps_VRO_Protos = 1u << 0,
     hps_VRO_Polygons = 1u << 1, /* faces of four or more corners become triangles */
     hps_VRO_Grids = 1u << 2,    /* ElevationGrid and Extrusion become triangle meshes */
-    hps_VRO_Inline = 1u << 3    /* Inline reads the local file its url names */
+    hps_VRO_Inline = 1u << 3,   /* Inline reads the local file its url names */
+    hps_VRO_SingleThread = 1u << 4 /* number lists are converted on the reading thread only */
 };
 /* Every extended bit at once is the or of them all (what the tool's -x
  * turns on).

@@ -78,13 +78,21 @@ bool isRegularFile(std::FILE* file) {
     return fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The scanner reads `input` while this lives: however the parse ends, its
+// list threads are joined and it lets go of the input before the input goes.
+class ScannerInput {
+public:
+    explicit ScannerInput(hpsvrml::InputSource& input) { hpsvrml::setScannerInput(&input); }
+    ~ScannerInput() { hpsvrml::setScannerInput(nullptr); }
+    ScannerInput(const ScannerInput&) = delete;
+    ScannerInput& operator=(const ScannerInput&) = delete;
+};
+
 // Parses `input` into the current builder.  Memory running out throws, to
 // the one ending of the read entry.
 void parseInput(hpsvrml::InputSource& input) {
-    using namespace hpsvrml;
-    setScannerInput(&input);
-    parseScene();
-    setScannerInput(nullptr);
+    const ScannerInput scanning(input);
+    hpsvrml::parseScene();
 }
 
 // hps_VRO_Protos: the file's text with its prototype instances expanded is
@@ -149,6 +157,7 @@ hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options,
     installCurrentBuilder(nullptr);
     SceneBuilder* builder = new SceneBuilder(options); // running out of memory throws
     installCurrentBuilder(builder);
+    setScannerSingleThread((options & hps_VRO_SingleThread) != 0);
     if (options & hps_VRO_Protos) {
         parseExpanded(file, path, builder);
     } else {

@@ -184,14 +184,23 @@ inline const char* gap(const char* p, int& newlines) {
     return p;
 }
 
+// How much of a skipped gap the fast paths take at once.  The text of a
+// mapped file is all in memory, where a gap may go on for gigabytes; the
+// rules skip the rest of a longer one line by line, and the scanner gives
+// back the pages behind them as they go.
+constexpr std::ptrdiff_t kGapReach = 1 << 20;
+
 // The same, and whole comments too: a gap that is skipped, not kept in a
 // token, may take each comment up to its newline.  Stops at a '#' whose
 // comment meets a NUL first (the end of the buffered text, or a NUL byte,
-// which belongs to the comment): the rules take it from there.
+// which belongs to the comment): the rules take it from there.  Stops, at a
+// blank, a newline or a '#', once kGapReach or more have been skipped.
 inline const char* leadingGap(const char* p, int& newlines) {
+    const char* const first = p;
     for (;;) {
-        p = gap(p, newlines);
-        if (*p != '#') return p;
+        std::ptrdiff_t budget = kGapReach - (p - first);
+        for (std::uint8_t k; budget > 0 && ((k = classOf(*p)) & 1); ++p, --budget) newlines += k >> 1;
+        if (*p != '#' || budget <= 0) return p;
         const char* const eol = std::strchr(p, '\n');
         if (!eol) return p;
         p = eol;
@@ -277,6 +286,7 @@ inline bool matchListElement(const char* p, ListMatch& m, const char* limit = nu
                                                           : tok::TC_Rotation;
     int gapNewlines = 0;
     const char* const start = elementGap(p, gapNewlines);
+    if (start - p >= kGapReach) return false; // a long gap: the rules skip it
     const char* end;
     int inner = 0;
     if (*start == ']') {
@@ -326,6 +336,7 @@ inline bool matchListElement(const char* p, ListMatch& m, const char* limit = nu
 inline bool matchPlainVec3(const char* p, const char* limit, ListMatch& m, double value[3]) {
     int gapNewlines = 0;
     const char* const start = fastlist::elementGap(p, gapNewlines);
+    if (start - p >= fastlist::kGapReach) return false;
     const char* q = start;
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
@@ -346,6 +357,21 @@ inline bool matchPlainVec3(const char* p, const char* limit, ListMatch& m, doubl
     m.tokenNewlines = 0;
     m.code = tok::TC_Vec3f;
     return true;
+}
+
+// One element of a run of a list of `kind` (ElementRun.h) at p, as the
+// scanner's runs and the list threads take it: a Vec3 in the exporters'
+// layout with its values, anything else as matchListElement matches it.
+// False at the "]" and at anything the fast path leaves to the rules.
+template <ListKind kind>
+inline bool matchRunElement(const char* p, const char* limit, ListMatch& m, bool& hasPoint, double point[3]) {
+    if (kind == ListKind::Vec3) {
+        hasPoint = matchPlainVec3(p, limit, m, point);
+        if (!hasPoint && !matchListElement<kind>(p, m, limit)) return false;
+    } else if (!matchListElement<kind>(p, m, limit)) {
+        return false;
+    }
+    return m.code != tok::TC_CloseBracket;
 }
 
 // The same with the kind chosen at run time (tests).

@@ -64,7 +64,10 @@ std::size_t leadingRouteTo(const char* text, std::size_t length) {
 
 using scan::gState;
 
-void setScannerInput(InputSource* input) { gState.input = input; }
+void setScannerInput(InputSource* input) {
+    scan::dropMappedInput();
+    gState.input = input;
+}
 
 InputSource* scannerInput() { return gState.input; }
 
@@ -77,6 +80,7 @@ char* mutableTokenText() {
         empty[0] = '\0';
         return empty;
     }
+    scan::terminateTokenText();
     return hpsvrml_yytext;
 }
 
@@ -86,7 +90,9 @@ int32_t expectedFieldType() { return gState.expected; }
 
 void resetScanner() {
     // Drops the buffer with whatever it held, including the state of a call
-    // that ended by throwing; the next call builds a fresh one.
+    // that ended by throwing; the next call builds a fresh one (over the
+    // input mapped anew, when it is a file).
+    scan::dropMappedInput();
     hpsvrml_yylex_destroy();
     gReadPosition = ReadPosition{};
     gState.pendingNewlines = 0;
@@ -95,6 +101,9 @@ void resetScanner() {
     gState.protoDepth = 0;
     gState.pointSetDepth = 0;
     gState.fastPathTokens = 0;
+    gState.unterminated = false;
+    gState.fullRuns = 0;
+    gState.threadedLists = 0;
     gState.headerKept = false;
     gState.headerIsToken = false;
     gState.headerLength = 0;
@@ -104,5 +113,8 @@ void setScannerFastPaths(bool enabled) { gState.fastPaths = enabled; }
 std::size_t scannerFastPathTokens() { return gState.fastPathTokens; }
 void setScannerReadLimit(std::size_t bytes) { gState.readLimit = bytes; }
 void setScannerAllocationLimit(std::size_t bytes) { gState.allocationLimit = bytes; }
+void setScannerListSplit(std::size_t chunkBytes) { gState.listSplitBytes = chunkBytes; }
+std::size_t scannerThreadedLists() { return gState.threadedLists; }
+void setScannerSingleThread(bool single) { gState.singleThread = single; }
 
 } // namespace hpsvrml

@@ -19,7 +19,9 @@ namespace hpsvrml {
 
 class InputSource;
 
-// Input for the next read; set by the read entry before parseScene.
+// Input for the next read; set by the read entry before parseScene, and
+// reset (null) after it, which stops any list threads and lets go of a
+// mapped input.
 void setScannerInput(InputSource* input);
 // The input set last (the parse driver asks it whether it failed), or null.
 InputSource* scannerInput();
@@ -47,6 +49,9 @@ std::size_t scanElementRun(ElementRun& run);
 // afterwards the last of them is the token just returned, as if the scanner
 // had returned each in turn.
 void takeElementRun(const ElementRun& run, std::size_t taken);
+
+// hps_VRO_SingleThread: the read converts its lists on its own thread.
+void setScannerSingleThread(bool single);
 
 // Empty buffer, start condition HEADER, line 1.
 void resetScanner();

@@ -34,14 +34,40 @@ struct State {
     bool headerKept = false;
     bool headerIsToken = false;
     int headerLine = 1;
+    // The current token's text is not terminated in place (yet): tokenText
+    // writes its NUL when asked.  A run taken from a mapped file then leaves
+    // its pages unwritten, and no page of the text is written while list
+    // threads read it.
+    bool unterminated = false;
+    // The input mapped whole: its text, its size (two NULs follow), and the
+    // position before which its pages have been given back.
+    char* mappedText = nullptr;
+    std::size_t mappedSize = 0;
+    const char* releasedTo = nullptr;
+    // Runs taken whole one after another, with no other token between: a
+    // list long enough to be worth its threads shows itself so.
+    std::size_t fullRuns = 0;
+    // hps_VRO_SingleThread for the current read.
+    bool singleThread = false;
+    // Lists that went through the list threads since the last reset.
+    std::size_t threadedLists = 0;
     // Test knobs (ScannerTesting.h); the defaults are what a read uses.
     bool fastPaths = true;
     std::size_t fastPathTokens = 0;
     std::size_t readLimit = 0;       // largest block asked of the input, 0: no limit
     std::size_t allocationLimit = 0; // largest buffer allocation, 0: no limit
+    std::size_t listSplitBytes = 0;  // chunk size of forced list threads, 0: as a read has it
 };
 
 extern State gState;
+
+// Joins the list threads, if any run (vrml.l).
+void stopListThreads() noexcept;
+// Writes the current token's NUL if it is not written yet (the list threads
+// stopped first).
+void terminateTokenText();
+// Lets go of a mapped input: list threads joined, flex's buffer in it freed.
+void dropMappedInput() noexcept;
 
 // Every match attempt, whether it returns a token, skips text or echoes a
 // byte, goes through here with the number of newlines in its text; the end of

@@ -24,4 +24,15 @@ void setScannerReadLimit(std::size_t bytes);
 // 0 (the default) for no limit.
 void setScannerAllocationLimit(std::size_t bytes);
 
+// Non-zero: every number list of a mapped file that the scanner takes in
+// runs goes to the list threads from its first run on, in chunks of about
+// this many bytes (which may cut numbers, groups and comments anywhere).
+// 0 (the default): only lists that go on for over a megabyte, in large
+// chunks.  The thread count is the read's (HPS_VRML_THREADS,
+// hps_VRO_SingleThread).
+void setScannerListSplit(std::size_t chunkBytes);
+
+// Lists that went through the list threads in the latest read.
+std::size_t scannerThreadedLists();
+
 } // namespace hpsvrml

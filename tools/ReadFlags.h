@@ -1,6 +1,7 @@
 // The command-line flags of the extended read options: one row per option
 // bit of hpsReadVRMLFileWithOptions, read by show, check, convert and render.
-// -x (--extended) turns on the bits of every row.
+// -x (--extended) turns on the bits of every row that reads more
+// (--single-thread only changes how).
 #pragma once
 
 #include <hpsVRML.h>
@@ -21,15 +22,16 @@ inline const std::vector<ReadFlag>& readFlags() {
         {"--polygons", hps_VRO_Polygons, "faces of four or more corners become triangles"},
         {"--grids", hps_VRO_Grids, "ElevationGrid and Extrusion nodes become triangle meshes"},
         {"--inline", hps_VRO_Inline, "Inline nodes read the local files their urls name"},
+        {"--single-thread", hps_VRO_SingleThread, "convert number lists on one thread (as HPS_VRML_THREADS=1)"},
     };
     return flags;
 }
 
-// The bits of every row: what -x turns on.
+// The bits of every row that reads more: what -x turns on.
 inline unsigned allReadFlags() {
     unsigned bits = 0;
     for (const ReadFlag& f : readFlags()) bits |= f.bit;
-    return bits;
+    return bits & ~static_cast<unsigned>(hps_VRO_SingleThread);
 }
 
 } // namespace hpscli
