@@ -18,17 +18,31 @@ namespace scan {
 namespace {
 
 void clearChunk(ListChunk& c) {
-    c.start.clear();
-    c.end.clear();
-    c.gapNewlines.clear();
-    c.innerNewlines.clear();
-    c.value.clear();
-    c.point.clear();
-    c.hasPoint.clear();
+    c.count = 0;
+    c.endLine = 0;
     c.reachedBoundary = false;
     c.nextStart = nullptr;
     c.trailingNewlines = 0;
     c.failed = false;
+}
+
+// Room for every element that can begin in [from, boundary): each takes a
+// character at least.  Memory running out throws.
+template <ListKind kind>
+void makeRoom(ListChunk& c) {
+    const std::size_t need = static_cast<std::size_t>(c.boundary - c.from) + 1;
+    if (need <= c.capacity) return;
+    c.capacity = 0;
+    c.text.reset(new const char*[need]);
+    c.end.reset(new const char*[need]);
+    c.line.reset(new int[need]);
+    c.inner.reset(new int[need]);
+    if (kind == ListKind::Int32) c.value.reset(new int[need]);
+    if (kind == ListKind::Vec3) {
+        c.point.reset(new double[need][3]);
+        c.hasPoint.reset(new bool[need]);
+    }
+    c.capacity = need;
 }
 
 // Matches the elements of `c` as the scanner's runs do (see matchRun in
@@ -36,12 +50,15 @@ void clearChunk(ListChunk& c) {
 template <ListKind kind>
 void matchChunk(ListChunk& c, const char* limit) {
     clearChunk(c);
+    makeRoom<kind>(c);
     int newlines = 0;
     c.lead = fastlist::leadingGap(c.from, newlines);
     const char* p = c.from;
     ListMatch m;
     bool hasPoint = false;
     double point[3] = {0, 0, 0};
+    int line = 0;
+    std::size_t n = 0;
     for (;;) {
         if (!matchRunElement<kind>(p, limit, m, hasPoint, point)) break;
         if (m.start >= c.boundary) {
@@ -50,20 +67,23 @@ void matchChunk(ListChunk& c, const char* limit) {
             c.trailingNewlines = m.gapNewlines;
             break;
         }
-        const std::size_t endOffset = static_cast<std::size_t>(m.end - c.from);
-        if (endOffset > std::numeric_limits<std::uint32_t>::max()) break; // the rules go on there
-        c.start.push_back(static_cast<std::uint32_t>(m.start - c.from));
-        c.end.push_back(static_cast<std::uint32_t>(endOffset));
-        c.gapNewlines.push_back(m.gapNewlines);
-        c.innerNewlines.push_back(m.tokenNewlines);
-        if (kind == ListKind::Int32) c.value.push_back(m.intValue);
+        line += m.gapNewlines;
+        c.text[n] = m.start;
+        c.end[n] = m.end;
+        c.line[n] = line;
+        c.inner[n] = m.tokenNewlines;
+        line += m.tokenNewlines;
+        if (kind == ListKind::Int32) c.value[n] = m.intValue;
         if (kind == ListKind::Vec3) {
-            c.hasPoint.push_back(hasPoint);
-            c.point.insert(c.point.end(), point, point + 3);
+            c.hasPoint[n] = hasPoint;
+            if (hasPoint) std::memcpy(c.point[n], point, sizeof point);
         }
+        ++n;
         p = m.end;
     }
+    c.count = n;
     c.endPos = p;
+    c.endLine = line;
 }
 
 } // namespace
@@ -76,7 +96,10 @@ void ListStream::convert(ListChunk& c) noexcept {
         case tok::TC_MFVec3f: matchChunk<ListKind::Vec3>(c, limit); break;
         case tok::TC_MFVec2f: matchChunk<ListKind::Vec2>(c, limit); break;
         case tok::TC_MFRotation: matchChunk<ListKind::Rotation>(c, limit); break;
-        default: clearChunk(c); c.endPos = c.lead = c.from; break;
+        default:
+            clearChunk(c);
+            c.endPos = c.lead = c.from;
+            break;
         }
     } catch (...) {
         c.failed = true;
@@ -109,8 +132,8 @@ void ListStream::dispatchNext() {
     work_.notify_one();
 }
 
-bool ListStream::start(std::int32_t listType, const char* from, const char* end, unsigned threads,
-                       std::size_t chunkBytes) {
+bool ListStream::start(std::int32_t listType, const char* from, int line, const char* end,
+                       unsigned threads, std::size_t chunkBytes) {
     stop();
     if (threads < 2 || from >= end) return false;
     const unsigned workers = threads - 1;
@@ -128,6 +151,8 @@ bool ListStream::start(std::int32_t listType, const char* from, const char* end,
     current_ = 0;
     currentChecked_ = false;
     index_ = 0;
+    lineOffset_ = line;
+    prevEndLine_ = line;
     cursor_ = from;
     for (std::size_t i = 0; i < slotCount_; ++i) dispatchNext();
     try {
@@ -187,8 +212,11 @@ ListChunk* ListStream::ready() {
         if (!currentChecked_) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                if (!c.done && taken_ == current_) {
-                    // No worker has begun it: the reading thread matches it itself.
+                if (!c.done && taken_ == current_ && (current_ == 0 || workers_.size() < 2)) {
+                    // No worker has begun it: the reading thread matches it
+                    // itself, at first (no worker may be running yet) or
+                    // when it has a single worker.  With more, a worker is
+                    // due soon, and the reading thread has its own work.
                     ++taken_;
                     lock.unlock();
                     convert(c);
@@ -213,17 +241,17 @@ ListChunk* ListStream::ready() {
                         throw std::bad_alloc();
                     }
                 }
-                if (c.size() > 0) {
-                    c.gapNewlines[0] = prevTrailing_;
-                } else {
-                    c.endPos = prevEnd_;
-                    c.trailingNewlines = prevTrailing_;
-                }
+            }
+            if (c.count > 0) {
+                lineOffset_ = current_ == 0 ? prevEndLine_ : prevEndLine_ + prevTrailing_ - c.line[0];
+            } else if (current_ > 0) {
+                c.endPos = prevEnd_;
+                c.trailingNewlines = prevTrailing_;
             }
             currentChecked_ = true;
             index_ = 0;
         }
-        if (index_ < c.size()) return &c;
+        if (index_ < c.count) return &c;
         if (!c.reachedBoundary) return nullptr;
         advance();
     }
@@ -234,12 +262,13 @@ void ListStream::advance() {
     prevEnd_ = c.endPos;
     prevNext_ = c.nextStart;
     prevTrailing_ = c.trailingNewlines;
+    if (c.count > 0) prevEndLine_ = lineOffset_ + c.endLine;
     ++current_;
     currentChecked_ = false;
     dispatchNext(); // into the slot just freed
 }
 
-std::size_t ListStream::fill(ElementRun& run, int line) {
+std::size_t ListStream::fill(ElementRun& run) {
     std::size_t n = 0;
     const bool ints = listType_ == tok::TC_MFInt32;
     const bool points = listType_ == tok::TC_MFVec3f;
@@ -249,22 +278,20 @@ std::size_t ListStream::fill(ElementRun& run, int line) {
             stop();
             break;
         }
-        const char* const base = c->from;
-        for (; n < ElementRun::kCapacity && index_ < c->size(); ++n, ++index_) {
-            const std::size_t i = index_;
-            line += c->gapNewlines[i];
-            run.text[n] = base + c->start[i];
-            run.end[n] = base + c->end[i];
-            run.line[n] = line;
-            run.innerNewlines[n] = c->innerNewlines[i];
-            line += c->innerNewlines[i];
-            if (ints) run.value[n] = c->value[i];
-            if (points) {
-                run.hasPoint[n] = c->hasPoint[i] != 0;
-                if (run.hasPoint[n]) std::memcpy(run.point[n], &c->point[3 * i], sizeof run.point[n]);
-            }
-            cursor_ = run.end[n];
+        const std::size_t k = std::min(ElementRun::kCapacity - n, c->count - index_);
+        const std::size_t i = index_;
+        std::memcpy(run.text + n, &c->text[i], k * sizeof run.text[0]);
+        std::memcpy(run.end + n, &c->end[i], k * sizeof run.end[0]);
+        std::memcpy(run.innerNewlines + n, &c->inner[i], k * sizeof run.innerNewlines[0]);
+        for (std::size_t t = 0; t < k; ++t) run.line[n + t] = lineOffset_ + c->line[i + t];
+        if (ints) std::memcpy(run.value + n, &c->value[i], k * sizeof run.value[0]);
+        if (points) {
+            std::memcpy(run.hasPoint + n, &c->hasPoint[i], k * sizeof run.hasPoint[0]);
+            std::memcpy(run.point[n], c->point[i], k * sizeof run.point[0]);
         }
+        n += k;
+        index_ += k;
+        cursor_ = run.end[n - 1];
     }
     run.count = n;
     return n;

@@ -36,23 +36,28 @@
 namespace hpsvrml {
 namespace scan {
 
-// The elements one chunk matched, and where it ended.
+// The elements one chunk matched, and where it ended.  The arrays are laid
+// out as the run's, so that handing on is copying.
 struct ListChunk {
     // Set when the chunk is handed out.
     const char* from = nullptr;
     const char* boundary = nullptr; // elements that begin here or later are the next chunk's
-    // Per element: its text as offsets from `from`, the newlines before it
-    // and inside it, its value (MFInt32) or point (MFVec3f in the exporters'
+    std::size_t count = 0;
+    std::size_t capacity = 0;
+    // Per element: its text, the newlines from `from` to its start and
+    // inside it, its value (MFInt32) or point (MFVec3f in the exporters'
     // layout, hasPoint).
-    std::vector<std::uint32_t> start, end;
-    std::vector<std::int32_t> gapNewlines, innerNewlines;
-    std::vector<int> value;
-    std::vector<double> point;
-    std::vector<std::uint8_t> hasPoint;
+    std::unique_ptr<const char*[]> text, end;
+    std::unique_ptr<int[]> line, inner;
+    std::unique_ptr<int[]> value;
+    std::unique_ptr<double[][3]> point;
+    std::unique_ptr<bool[]> hasPoint;
     // Where its first element begins when the gap at `from` is skipped.
     const char* lead = nullptr;
-    // One past its last element (`from` when it has none).
+    // One past its last element (`from` when it has none), and the newlines
+    // from `from` to there.
     const char* endPos = nullptr;
+    int endLine = 0;
     // True when an element beginning at or after `boundary` was matched: it
     // begins at nextStart, trailingNewlines after endPos.  False when the
     // chunk stopped at an element the fast path does not take.
@@ -61,8 +66,6 @@ struct ListChunk {
     int trailingNewlines = 0;
     bool failed = false; // memory ran out in the worker
     bool done = false;
-
-    std::size_t size() const { return start.size(); }
 };
 
 class ListStream {
@@ -75,19 +78,19 @@ public:
     // Starts matching the list of `listType` from `from`, where the scanner
     // stands, up to the text's end `end` (two NULs follow it) with
     // `threads` threads in all (the reading thread one of them), in chunks
-    // of `chunkBytes`.  False, and nothing started, when no worker could be
-    // started.
-    bool start(std::int32_t listType, const char* from, const char* end, unsigned threads,
+    // of `chunkBytes`; `from` is on line `line`.  False, and nothing
+    // started, when no worker could be started.
+    bool start(std::int32_t listType, const char* from, int line, const char* end, unsigned threads,
                std::size_t chunkBytes);
     bool active() const { return active_; }
     // One past the last element handed on: where the scanner stands when it
     // has taken them all.
     const char* cursor() const { return cursor_; }
     // Fills `run` (listType and limit already set) with up to its capacity of
-    // the next elements, the first of them seen from line `line`; returns
-    // how many.  Stops the stream when its list has ended.  Throws
-    // std::bad_alloc (the stream stopped) when memory ran out in a worker.
-    std::size_t fill(ElementRun& run, int line);
+    // the next elements; returns how many.  Stops the stream when its list
+    // has ended.  Throws std::bad_alloc (the stream stopped) when memory ran
+    // out in a worker.
+    std::size_t fill(ElementRun& run);
     // Joins the workers and drops what they matched.
     void stop() noexcept;
 
@@ -122,11 +125,14 @@ private:
     std::size_t current_ = 0;        // chunk being handed on
     bool currentChecked_ = false;
     std::size_t index_ = 0; // its next element
+    int lineOffset_ = 0;    // its lines are this plus each element's own
     const char* cursor_ = nullptr;
-    // The end of the chunk before the current one, as its elements saw it.
+    // The end of the chunk before the current one, as its elements saw it,
+    // and the line there (at first: where the stream starts).
     const char* prevEnd_ = nullptr;
     const char* prevNext_ = nullptr;
     int prevTrailing_ = 0;
+    int prevEndLine_ = 0;
 };
 
 // Threads a read may use for its lists: 1 with hps_VRO_SingleThread, else
