@@ -27,10 +27,12 @@ void clearChunk(ListChunk& c) {
 }
 
 // Room for every element that can begin in [from, boundary): each takes a
-// character at least.  Memory running out throws.
+// character at least.  (A chunk matched again from where the one before
+// ended may begin past its boundary: an element of that one covered it.)
+// Memory running out throws.
 template <ListKind kind>
 void makeRoom(ListChunk& c) {
-    const std::size_t need = static_cast<std::size_t>(c.boundary - c.from) + 1;
+    const std::size_t need = c.boundary > c.from ? static_cast<std::size_t>(c.boundary - c.from) + 1 : 1;
     if (need <= c.capacity) return;
     c.capacity = 0;
     c.text.reset(new const char*[need]);
@@ -301,6 +303,7 @@ unsigned listThreadCount() {
     if (gState.singleThread) return 1;
     unsigned n = std::thread::hardware_concurrency();
     n = n == 0 ? 1 : std::min(n, 8u);
+    if (gState.listSplitBytes && n < 2) n = 2; // forced splits need a worker, even on one core
     if (const char* env = std::getenv("HPS_VRML_THREADS")) {
         char* endp = nullptr;
         const unsigned long cap = std::strtoul(env, &endp, 10);

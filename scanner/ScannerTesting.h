@@ -29,7 +29,7 @@ void setScannerAllocationLimit(std::size_t bytes);
 // this many bytes (which may cut numbers, groups and comments anywhere).
 // 0 (the default): only lists that go on for over a megabyte, in large
 // chunks.  The thread count is the read's (HPS_VRML_THREADS,
-// hps_VRO_SingleThread).
+// hps_VRO_SingleThread), and at least two when neither limits it.
 void setScannerListSplit(std::size_t chunkBytes);
 
 // Lists that went through the list threads in the latest read.
