@@ -3,8 +3,10 @@
 // behaviour.
 //
 // One run: the bytes go into an anonymous in-memory file that is read through
-// the public entry point, so the fopen, the block reads and gzip detection are
-// the ones an application gets.  The same bytes are read a second time cut
+// the public entry point, so the fopen, the mapping (or the block reads) and
+// gzip detection are the ones an application gets; for half of the inputs
+// that read splits its number lists between threads in chunks of a few bytes.
+// The same bytes are read a second time cut
 // into small blocks (so that tokens straddle every kind of buffer end), some
 // runs also without the scanner's hand-written matchers or without the runs
 // of list elements (half of the inputs with hps_VRO_Protos, both times): the
@@ -46,6 +48,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -58,13 +61,17 @@
 // fails, as when memory runs out, and only it.  Blocks come from malloc, so
 // the sanitizers still see every one.
 namespace {
-std::size_t gAllocations = 0;
-std::size_t gFailCountdown = 0;
+// Atomic: the list threads allocate too.
+std::atomic<std::size_t> gAllocations{0};
+std::atomic<std::size_t> gFailCountdown{0};
 bool gFailAllocations = false; // HPS_FUZZ_FAIL_ALLOCATIONS=1
 
 void* allocate(std::size_t size) {
     ++gAllocations;
-    if (gFailCountdown && --gFailCountdown == 0) throw std::bad_alloc();
+    std::size_t left = gFailCountdown.load();
+    while (left && !gFailCountdown.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 1) throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -412,7 +419,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size && i < 64; ++i) hash = hash * 31 + data[i];
     const unsigned options = (hash >> 7) % 2 ? hps_VRO_Protos : hps_VRO_Default;
     gAllocations = 0;
+    // Half of the first reads split their number lists between threads in
+    // chunks of a few bytes; the second read, in blocks, never does, and
+    // must come to the same.
+    static const std::size_t kListChunks[] = {1, 2, 3, 5, 8, 13, 21, 64, 256};
+    if ((hash >> 9) % 2)
+        hpsvrml::setScannerListSplit(kListChunks[(hash >> 10) % (sizeof kListChunks / sizeof kListChunks[0])]);
     Read first = readFile(gInput->path, options);
+    hpsvrml::setScannerListSplit(0);
     const std::size_t firstAllocations = gAllocations;
     checkRecords(first);
     checkErrorReport(first);

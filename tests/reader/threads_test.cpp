@@ -83,4 +83,43 @@ TEST(Threads, ReadsWritesAndErrorCallsRunOneAfterAnother) {
     hpsReadVRMLFile(nullptr);
 }
 
+// A face set with a coordIndex list of over a megabyte, which a read splits
+// between its list threads: `faces` triangles over `faces` + 2 points.
+std::string writeLongList(const std::string& path, int faces) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return "";
+    std::fputs("#VRML V2.0 utf8\nShape { geometry IndexedFaceSet {\n coord Coordinate { point [\n", f);
+    for (int i = 0; i < faces + 2; ++i) std::fprintf(f, "%d %d.5 0,\n", i % 100, i % 7);
+    std::fputs("] }\n coordIndex [\n", f);
+    for (int i = 0; i < faces; ++i) std::fprintf(f, "%d, %d, %d, -1,\n", i, i + 1, i + 2);
+    std::fputs("] } }\n", f);
+    return std::fclose(f) == 0 ? path : "";
+}
+
+TEST(Threads, ReadsWithListThreadsRunOneAfterAnother) {
+    // Each read's list threads are its own and end with it, whichever thread
+    // called; the scenes are whole and the same.
+    constexpr int kFaces = 120000;
+    const std::string path = writeLongList(scratch("long.wrl"), kFaces);
+    ASSERT_FALSE(path.empty());
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2; ++i) {
+                const unsigned options = (t + i) % 2 ? hps_VRO_SingleThread : hps_VRO_Default;
+                std::unique_ptr<hpsSeparator> root(hpsReadVRMLFileWithOptions(path.c_str(), options));
+                const auto* mesh = root && root->getNumChildren() == 1
+                                       ? dynamic_cast<const hpsTriPolyMeshHaptic*>(root->getChild(0))
+                                       : nullptr;
+                failures += mesh && mesh->getMesh()->getNumTriPolys() == kFaces ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    std::remove(path.c_str());
+    EXPECT_EQ(failures.load(), 0);
+    hpsReadVRMLFile(nullptr);
+}
+
 } // namespace
