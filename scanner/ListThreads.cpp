@@ -214,11 +214,10 @@ ListChunk* ListStream::ready() {
         if (!currentChecked_) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                if (!c.done && taken_ == current_ && (current_ == 0 || workers_.size() < 2)) {
-                    // No worker has begun it: the reading thread matches it
-                    // itself, at first (no worker may be running yet) or
-                    // when it has a single worker.  With more, a worker is
-                    // due soon, and the reading thread has its own work.
+                if (!c.done && taken_ == current_) {
+                    // No worker has begun it (none may be running yet, or
+                    // they are all busy, or not given a core): the reading
+                    // thread matches it itself rather than wait.
                     ++taken_;
                     lock.unlock();
                     convert(c);
