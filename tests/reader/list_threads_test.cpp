@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -222,6 +223,40 @@ TEST(ListThreads, GzipAndPipesAreNotSplit) {
     std::remove(fifo.c_str());
     EXPECT_EQ(hpsvrml::scannerThreadedLists(), 0u);
     EXPECT_EQ(everything(r), readWith(vrml, 0, hps_VRO_SingleThread).text);
+}
+
+TEST(ListThreads, CorpusAndExamplesReadAsOneThreadDoes) {
+    // Real files: their lists cut into chunks of a few bytes (small files)
+    // and of a few kilobytes must give what one thread gives.
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    for (const std::string& dir : {std::string(HPS_SHARED_DIR) + "/corpus", std::string(HPS_SOURCE_DIR) + "/examples"}) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (it->is_regular_file() && name != "README.md" && name != "MANIFEST.tsv" && name != "CMakeLists.txt")
+                files.push_back(it->path().string());
+        }
+    }
+    if (files.empty()) GTEST_SKIP() << "no corpus, no examples";
+    std::size_t threaded = 0;
+    for (const std::string& path : files) {
+        std::string single;
+        {
+            const ThreadKnobs knobs(0);
+            single = everything(hpsbuildertest::readPath(path, hps_VRO_SingleThread));
+        }
+        // Chunks of a few bytes cost a hand-over each: on small files only.
+        const bool small = fs::file_size(path) < 64 * 1024;
+        for (std::size_t chunk : {std::size_t(7), std::size_t(4096)}) {
+            if (chunk < 100 && !small) continue;
+            // Every list starts its threads: two each keep that cheap.
+            const ThreadKnobs knobs(chunk, "2");
+            EXPECT_EQ(everything(hpsbuildertest::readPath(path)), single) << path << ", chunks of " << chunk;
+            threaded += hpsvrml::scannerThreadedLists();
+        }
+    }
+    EXPECT_GT(threaded, 0u);
 }
 
 } // namespace
