@@ -13,7 +13,6 @@ namespace hpsvrml {
 int indentLevel = 0;
 
 namespace {
-constexpr std::size_t kIndentStepSize = 4;
 // Room beyond a full block, so that the line which fills it needs no growth
 // (lines of the templates are far shorter; deeper indentation grows it).
 constexpr std::size_t kLineSlack = 4096;
@@ -27,13 +26,17 @@ LineWriter::LineWriter(int fd) : fd_(fd), flushAt_(kFileBlockSize) {
     buf_.resize(kFileBlockSize + kLineSlack);
 }
 
+const char LineWriter::kBlanks[kBlanksMax + 1] = "                "
+                                                 "                "
+                                                 "                "
+                                                 "                ";
+
 void LineWriter::grow(std::size_t needed) {
     buf_.resize(needed > 2 * buf_.size() ? needed : 2 * buf_.size());
 }
 
-LineWriter& LineWriter::begin() {
-    const std::size_t blanks =
-        (indentLevel > 0 ? static_cast<std::size_t>(indentLevel) : 0) * kIndentStepSize;
+// Lines nested deeper than kBlanks reaches, one blank at a time.
+LineWriter& LineWriter::beginDeep(std::size_t blanks) {
     std::memset(room(blanks), ' ', blanks);
     used_ += blanks;
     return *this;

@@ -23,6 +23,7 @@ namespace hpsvrml {
 // Every block a template opens it closes again, so a complete write leaves it
 // where it found it.
 extern int indentLevel;
+constexpr std::size_t kIndentStepSize = 4; // blanks per level
 
 // A file gets its text in blocks of at least this size: large enough that
 // the system calls cost next to nothing, small enough to stay in the cache.
@@ -36,8 +37,16 @@ public:
     // reaches it in blocks, the last one at finish().
     explicit LineWriter(int fd);
 
-    // Starts a line indented by indentLevel steps.
-    LineWriter& begin();
+    // Starts a line indented by indentLevel steps.  The blanks of the usual
+    // levels are one fixed-size copy.
+    LineWriter& begin() {
+        const std::size_t blanks =
+            indentLevel > 0 ? static_cast<std::size_t>(indentLevel) * kIndentStepSize : 0;
+        if (blanks > kBlanksMax) return beginDeep(blanks);
+        std::memcpy(room(kBlanksMax), kBlanks, kBlanksMax);
+        used_ += blanks;
+        return *this;
+    }
     // Starts a line without indentation (the header).
     LineWriter& beginUnindented() { return *this; }
 
@@ -72,6 +81,10 @@ public:
     bool ok() const { return ok_ && finite_; }
 
 private:
+    static constexpr std::size_t kBlanksMax = 64;
+    static const char kBlanks[kBlanksMax + 1]; // kBlanksMax blanks
+    LineWriter& beginDeep(std::size_t blanks);
+
     // Space for n more characters at the end of the line.
     char* room(std::size_t n) {
         if (used_ + n > buf_.size()) grow(used_ + n);
