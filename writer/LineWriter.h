@@ -25,8 +25,9 @@ namespace hpsvrml {
 extern int indentLevel;
 constexpr std::size_t kIndentStepSize = 4; // blanks per level
 
-// A file gets its text in blocks of at least this size: large enough that
-// the system calls cost next to nothing, small enough to stay in the cache.
+// A file gets its text in blocks of this size, each ending with the line that
+// filled it (the last one holds what remains): large enough that the system
+// calls cost next to nothing, small enough to stay in the cache.
 constexpr std::size_t kFileBlockSize = std::size_t{1} << 20;
 
 class LineWriter {
