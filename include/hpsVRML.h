@@ -23,11 +23,12 @@
  *   passed over; PROTO, EXTERNPROTO, ROUTE, Script and PointSet are skipped.
  *
  * Threads
- *   All state is process-wide.  Every function declared here (reader, writer
- *   and error list) takes one process-wide lock for its whole call, so calls
- *   from several threads run one after another: a read on one thread and a
- *   write or an error-list call on another never interleave.  There is still
- *   one error list per process, emptied by every read, whichever thread reads.
+ *   All state is process-wide.  Every function declared here (reader,
+ *   writer, error list and mesh origin list) takes one process-wide lock for
+ *   its whole call, so calls from several threads run one after another: a
+ *   read on one thread and a write or an error-list call on another never
+ *   interleave.  There is still one error list per process, emptied by every
+ *   read, whichever thread reads.
  *   Nothing here throws.
  */
 #ifndef HPS_VRML_H
