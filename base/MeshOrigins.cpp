@@ -1,9 +1,12 @@
 // The mesh origin list and its exported API.
 //
-// The records sit in a vector in the order the meshes were finished; an
+// The records sit in a vector in the order the meshes were finished.  An
 // index by shape lets a USE copy find the counts of the mesh it copies
-// without a walk over the list.  The shapes are only ever compared, never
-// dereferenced, so a record outliving its scene harms nothing here.
+// without a walk over the list; it is made by the first such search of a
+// read and kept up from then on, so that a read without USE copies of
+// meshes (most files, and files of a great many small meshes) never pays
+// for it.  The shapes are only ever compared, never dereferenced, so a
+// record outliving its scene harms nothing here.
 #include "base/MeshOrigins.h"
 
 #include <unordered_map>
@@ -18,6 +21,7 @@ namespace {
 struct OriginList {
     std::vector<hpsVRMLMeshOrigin> records;
     std::unordered_map<const hpsTriPolyMeshHaptic*, std::size_t> byShape;
+    bool indexed = false; // byShape holds every record
 };
 
 OriginList& originList() {
@@ -30,6 +34,7 @@ OriginList& originList() {
 void recordMeshOrigin(const hpsVRMLMeshOrigin& origin) {
     OriginList& list = originList();
     list.records.push_back(origin);
+    if (!list.indexed) return;
     try {
         list.byShape[origin.shape] = list.records.size() - 1;
     } catch (...) {
@@ -39,7 +44,16 @@ void recordMeshOrigin(const hpsVRMLMeshOrigin& origin) {
 }
 
 const hpsVRMLMeshOrigin* findMeshOrigin(const hpsTriPolyMeshHaptic* shape) {
-    const OriginList& list = originList();
+    OriginList& list = originList();
+    if (!list.indexed) {
+        try {
+            for (std::size_t i = 0; i < list.records.size(); ++i) list.byShape[list.records[i].shape] = i;
+        } catch (...) {
+            list.byShape.clear(); // not indexed yet, as before
+            throw;
+        }
+        list.indexed = true;
+    }
     const auto it = list.byShape.find(shape);
     return it == list.byShape.end() ? nullptr : &list.records[it->second];
 }
@@ -53,7 +67,8 @@ void deepenMeshOriginsFrom(std::size_t first) {
 
 void dropMeshOriginsFrom(std::size_t first) {
     OriginList& list = originList();
-    for (std::size_t i = first; i < list.records.size(); ++i) list.byShape.erase(list.records[i].shape);
+    if (list.indexed)
+        for (std::size_t i = first; i < list.records.size(); ++i) list.byShape.erase(list.records[i].shape);
     if (first < list.records.size()) list.records.resize(first);
 }
 
@@ -66,6 +81,7 @@ void clearMeshOrigins(bool release) {
         list.records.clear();
         list.byShape.clear();
     }
+    list.indexed = false;
 }
 
 } // namespace hpsvrml
