@@ -167,7 +167,13 @@ INSTANTIATE_TEST_SUITE_P(
         OriginRow{"InlinedFileWithASyntaxError",
                   {{"top.wrl", std::string("Inline { url \"bad.wrl\" }\n") + kTriangle},
                    {"bad.wrl", std::string(kTriangle) + "Shape { geometry Box { size 1 1 } }\n"}},
-                  kInline, "1/0/0@0"}),
+                  kInline, "1/0/0@0"},
+        // ... nor of its USE copies, while those of the next file find theirs.
+        OriginRow{"UseCopiesBesideAnInlinedFileWithASyntaxError",
+                  {{"top.wrl", "Inline { url \"bad.wrl\" }\nInline { url \"good.wrl\" }\n"},
+                   {"bad.wrl", std::string("DEF T ") + kQuad + "USE T\nShape { geometry Box { size 1 1 } }\n"},
+                   {"good.wrl", std::string("DEF T ") + kTriangle + "USE T\n"}},
+                  kInline | kPolygons, "1/0/0@1 1/0/0@1"}),
     rowName);
 
 TEST(MeshOrigins, EmptiedByEveryReadAndByTheRelease) {
