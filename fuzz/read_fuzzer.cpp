@@ -18,14 +18,12 @@
 // triangles as the first.  Then everything is freed, the reader's builder
 // included.
 //
-// Memory runs out too, when HPS_FUZZ_FAIL_ALLOCATIONS=1: for some inputs a
-// third read fails one allocation of global operator new (chosen by the
-// input among those the first read made), and must then end as running out
-// of memory does, with no scene and an "out of memory" record after those
-// made before the failure.  scripts/fuzz.sh also caps single allocations
-// (-malloc_limit_mb).  The failing reads are opt-in for now: they still
-// find a 48-byte leak of the builder's name set and a gzip read that ends
-// as damaged data, which the short run of the test suite must not trip on.
+// Memory runs out too: for some inputs a third read fails one allocation of
+// global operator new (chosen by the input among those the first read made),
+// and must then end as running out of memory does, with no scene and an "out
+// of memory" record after those made before the failure.  scripts/fuzz.sh
+// also caps single allocations (-malloc_limit_mb).  HPS_FUZZ_FAIL_ALLOCATIONS=0
+// leaves the failing reads out.
 //
 // The reader prints warnings on both console streams; they are dropped here
 // (HPS_FUZZ_VERBOSE=1 keeps them when a finding is replayed by hand).
@@ -61,7 +59,7 @@
 namespace {
 std::size_t gAllocations = 0;
 std::size_t gFailCountdown = 0;
-bool gFailAllocations = false; // HPS_FUZZ_FAIL_ALLOCATIONS=1
+bool gFailAllocations = true; // HPS_FUZZ_FAIL_ALLOCATIONS=0 turns it off
 
 void* allocate(std::size_t size) {
     ++gAllocations;
@@ -386,7 +384,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* verbose = std::getenv("HPS_FUZZ_VERBOSE");
     gVerbose = verbose && std::strcmp(verbose, "1") == 0;
     const char* fail = std::getenv("HPS_FUZZ_FAIL_ALLOCATIONS");
-    gFailAllocations = fail && std::strcmp(fail, "1") == 0;
+    gFailAllocations = !fail || std::strcmp(fail, "0") != 0;
     gReportFd = dup(STDERR_FILENO);
     if (gReportFd < 0) gReportFd = STDERR_FILENO;
     if (!gVerbose) {
