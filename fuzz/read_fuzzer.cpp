@@ -10,7 +10,8 @@
 // of list elements (half of the inputs with hps_VRO_Protos, both times): the
 // outcome, error records and every value of the scene
 // included, must not change.  The scene is walked (every node, vertex,
-// triangle and normal property is touched, every transform composed), cloned,
+// triangle and normal property is touched, every transform composed; the mesh
+// origin list must name its meshes), cloned,
 // searched by name and written; the written text is read again, and unless the
 // scene holds numbers that VRML cannot spell (inf, nan) or nests deeper than
 // the parser accepts, the second scene must hold the same nodes, vertices and
@@ -339,6 +340,37 @@ void checkRecords(const Read& r) {
     }
 }
 
+// The mesh origin list of the read just made names each mesh of its scene
+// once, with counts that add up to the mesh's triangles; a read without a
+// scene leaves it empty.
+void checkMeshOrigins(hpsSeparator* root) {
+    const int count = hpsVRMLGetNumMeshOrigins();
+    if (!root) {
+        HPS_CHECK(count == 0);
+        return;
+    }
+    std::vector<const hpsTriPolyMeshHaptic*> meshes;
+    std::vector<hpsNode*> stack{root};
+    while (!stack.empty()) {
+        hpsNode* n = stack.back();
+        stack.pop_back();
+        if (auto* m = dynamic_cast<const hpsTriPolyMeshHaptic*>(n)) meshes.push_back(m);
+        if (auto* sep = dynamic_cast<hpsSeparator*>(n))
+            for (int i = 0; i < sep->getNumChildren(); ++i) stack.push_back(sep->getChild(i));
+    }
+    std::sort(meshes.begin(), meshes.end());
+    std::vector<const hpsTriPolyMeshHaptic*> named;
+    for (int i = 0; i < count; ++i) {
+        const hpsVRMLMeshOrigin o = hpsVRMLGetMeshOrigin(i);
+        HPS_CHECK(std::binary_search(meshes.begin(), meshes.end(), o.shape)); // before o.shape is read
+        HPS_CHECK(o.triangleFaces >= 0 && o.polygons >= 0 && o.grids >= 0 && o.inlineDepth >= 0);
+        HPS_CHECK(o.triangleFaces + o.polygons + o.grids == o.shape->getMesh()->getNumTriPolys());
+        named.push_back(o.shape);
+    }
+    std::sort(named.begin(), named.end());
+    HPS_CHECK(named == meshes); // each once, none left out
+}
+
 // Block sizes for the second read, chosen by the input so that each input
 // always gets the same one.  Each block end makes the scanner match the
 // current token again from its start, so the tiniest blocks are kept for
@@ -391,6 +423,7 @@ void checkFailedAllocation(const std::string& path, unsigned options, std::size_
         // the last one says why the read ended (compressed input that cannot
         // be inflated for want of memory says so in its own words).
         HPS_CHECK(!r.root);
+        HPS_CHECK(hpsVRMLGetNumMeshOrigins() == 0);
         HPS_CHECK(!r.records.empty() && std::get<0>(r.records.back()) == hps_VET_SyntaxError &&
                   (std::get<2>(r.records.back()) == "out of memory" ||
                    std::get<2>(r.records.back()) == "not enough memory to decompress the file"));
@@ -412,6 +445,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gAllocations = 0;
     Read first = readFile(gInput->path, options);
     const std::size_t firstAllocations = gAllocations;
+    checkMeshOrigins(first.root);
     checkRecords(first);
     checkErrorReport(first);
 
@@ -456,6 +490,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Read wide = readFile(gInput->path,
                          (extended ? extended : unsigned(hps_VRO_Polygons | hps_VRO_Grids)) | options);
     checkRecords(wide);
+    checkMeshOrigins(wide.root);
     HPS_CHECK(!wide.root == !first.root);
     if (wide.root) walk(wide.root);
     delete wide.root;

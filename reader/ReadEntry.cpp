@@ -19,6 +19,7 @@
 #include "base/ErrorList.h"
 #include "base/EventSink.h"
 #include "base/InputSource.h"
+#include "base/MeshOrigins.h"
 #include "base/Messages.h"
 #include "base/ReadPosition.h"
 #include "expand/ProtoExpander.h"
@@ -175,6 +176,7 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
     using namespace hpsvrml;
     const ApiLock lock; // the scanner, parser and builder are process-wide
     hpsVRMLClearErrors();
+    clearMeshOrigins(!path);
     if (!path) {
         installCurrentBuilder(nullptr);
         return nullptr;
@@ -206,5 +208,6 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
         reserve.release();
         reportOutOfMemory();
     }
+    if (!root) clearMeshOrigins(); // their meshes went with the partial scene
     return root;
 }

@@ -1,6 +1,8 @@
 // Reading one file into a FileReport (see FileReport.h).
 #include "FileReport.h"
 
+#include "TextFormat.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -69,12 +71,18 @@ Lost lostFrom(const std::vector<ConsoleLine>& lines, const std::vector<Record>& 
     return lost;
 }
 
+std::string polygonsHint(std::int64_t faces, unsigned readOptions) {
+    if (faces <= 0 || (readOptions & hps_VRO_Polygons)) return "";
+    return "hint: " + plural(faces, "face") + " not read as triangles; --polygons keeps faces of four or more corners\n";
+}
+
 FileReport readFileReport(const std::string& path, unsigned readOptions, bool meshes,
                           const std::string& errorsReport) {
     FileReport f;
     f.path = path;
     ReadResult r = readScene(path, LibraryLines::Capture, readOptions);
     f.ok = r.scene != nullptr;
+    if (f.ok) f.origins = extendedMeshes(r.scene.get(), latestOrigins());
     f.seconds = r.seconds;
     f.console = std::move(r.libraryLines);
     if (!f.ok) f.failure = failureReason(path);

@@ -53,6 +53,23 @@ json treeJson(const hpsSeparator* root) {
     return out;
 }
 
+// The meshes with triangles of an extended read; the others, all of
+// triangle faces of the file itself, are left out.
+json originsJson(const std::vector<MeshOriginFinding>& meshes) {
+    json out = json::array();
+    for (const MeshOriginFinding& m : meshes) {
+        const TriangleOrigins& o = m.origins;
+        out.push_back({{"mesh", m.index},
+                       {"name", m.name},
+                       {"triangles", o.triangles},
+                       {"fromTriangleFaces", o.triangleFaces},
+                       {"fromPolygons", o.polygons},
+                       {"fromGrids", o.grids},
+                       {"fromInlinedFiles", o.inlined}});
+    }
+    return out;
+}
+
 json verdictJson(const SceneSoundness& s) {
     return {{"meshes", s.meshes.size()}, {"closed", s.closed()}, {"oriented", s.oriented()},
             {"clean", s.clean()},        {"primitives", s.primitives}, {"sound", s.allSound()}};
@@ -108,6 +125,7 @@ json fileJson(const FileReport& f, const hpsSeparator* tree) {
     json meshes = json::array();
     for (const MeshFinding& m : f.soundness.meshes) meshes.push_back(meshJson(m));
     out["meshes"] = std::move(meshes);
+    if (!f.origins.empty()) out["meshOrigins"] = originsJson(f.origins);
     out["verdict"] = verdictJson(f.soundness);
     return out;
 }
