@@ -119,7 +119,8 @@ std::string totalLine(const json& total, bool meshes) {
 void hintAtPolygons(const Totals& t, const Options& o) {
     std::int64_t faces = 0;
     for (const json& file : t.files)
-        if (file.contains("lost")) faces += file["lost"]["faces"].get<std::int64_t>();
+        if (file.contains("lost"))
+            faces += file["lost"]["faces"].get<std::int64_t>() - file["lost"]["outOfRangeFaces"].get<std::int64_t>();
     std::fputs(polygonsHint(faces, o.readOptions).c_str(), stderr);
 }
 

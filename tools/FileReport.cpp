@@ -26,6 +26,7 @@ void addLost(Lost& lost, const ConsoleLine& l) {
     if (std::size_t at = t.find(ignored); at != std::string::npos) {
         std::int64_t n = ignoredCount(t, at + ignored.size()) * l.count;
         (t.find("normal faces") != std::string::npos ? lost.normalFaces : lost.faces) += n;
+        if (t.find("indices out of range") != std::string::npos) lost.outOfRangeFaces += n;
     } else if (std::size_t at2 = t.find(missing); at2 != std::string::npos) {
         std::string name = t.substr(at2 + missing.size());
         if (std::find(lost.missingNames.begin(), lost.missingNames.end(), name) == lost.missingNames.end())

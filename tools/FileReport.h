@@ -26,6 +26,9 @@ struct ConsoleLine {
 // USE names that named nothing.
 struct Lost {
     std::int64_t faces = 0;
+    // Of those, the faces whose indices name no point: --polygons would not
+    // keep them.
+    std::int64_t outOfRangeFaces = 0;
     std::int64_t normalFaces = 0;
     std::int64_t unknownNodes = 0;
     std::vector<std::string> missingNames;

@@ -31,6 +31,7 @@ json consoleJson(const std::vector<ConsoleLine>& lines) {
 
 json lostJson(const Lost& lost) {
     return {{"faces", lost.faces},
+            {"outOfRangeFaces", lost.outOfRangeFaces},
             {"normalFaces", lost.normalFaces},
             {"unknownNodes", lost.unknownNodes},
             {"missingNames", lost.missingNames}};

@@ -174,7 +174,7 @@ int runShow(const Options& o) {
     const bool written = emit(out);
     if (!o.quiet) {
         const Lost lost = lostFrom(distinctLines(r.libraryLines), records);
-        std::fputs(polygonsHint(lost.faces, o.readOptions).c_str(), stderr);
+        std::fputs(polygonsHint(lost.faces - lost.outOfRangeFaces, o.readOptions).c_str(), stderr);
     }
     return written ? kExitOk : kExitFailed;
 }

@@ -529,13 +529,25 @@ TEST(Check, DroppedFacesHintAtPolygons) {
         g << "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] } "
              "coordIndex [ 0 1 2 ] } }\n";
     }
+    // Faces whose indices name no point are lost too, but --polygons would
+    // not keep them: the hint leaves them out.
+    const std::string outOfRange = tmp.file("out_of_range.wrl");
+    {
+        std::ofstream h(outOfRange);
+        h << "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] } "
+             "coordIndex [ 0 1 2 -1 0 1 9 -1 0 -5 2 -1 ] } }\n";
+    }
     const char kHint[] = "hint: 2 faces not read as triangles; --polygons keeps faces of four or more corners\n";
-    const RunResult dropped = runProgram({"check", quads, tris});
+    const RunResult dropped = runProgram({"check", quads, tris, outOfRange});
     EXPECT_EQ(dropped.status, 0) << dropped.err;
     EXPECT_TRUE(contains(dropped.err, kHint)) << dropped.err;
     EXPECT_EQ(dropped.err.find("hint:"), dropped.err.rfind("hint:")) << dropped.err;
+    const RunResult lostOnly = runProgram({"check", outOfRange});
+    EXPECT_TRUE(contains(lostOnly.out, "lost 2 faces")) << lostOnly.out;
+    EXPECT_FALSE(contains(lostOnly.err, "hint:")) << lostOnly.err;
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--polygons", "check", quads}, std::vector<std::string>{"check", tris}}) {
+         {std::vector<std::string>{"--polygons", "check", quads}, std::vector<std::string>{"check", tris},
+          std::vector<std::string>{"show", outOfRange}}) {
         const RunResult r = runProgram(args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_FALSE(contains(r.err, "hint:")) << args[0] << r.err;
