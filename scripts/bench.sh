@@ -11,7 +11,7 @@
 #   scripts/bench.sh --peers    one table of the mesh, normals and shapes files
 #                               at 1, 10 and 100 MB beside VTK, Coin3D and the
 #                               floors wc -l and num_scan, with the targets
-#                               (bench/peer_table.py; about 10 minutes)
+#                               (bench/peer_table.py; about 6 minutes)
 #
 # Options:
 #   --build-dir DIR   build tree for the Release build (default build/bench-release)
