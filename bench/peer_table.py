@@ -164,12 +164,17 @@ def measure_file(path, opts):
         if not os.access(cmd[0], os.X_OK) and os.sep in cmd[0]:
             results[name] = Measure("missing")
             continue
+        remove(out)  # a writer's rate is never taken from another's output
         results[name] = measure(cmd, env, opts, figure, better)
         shown = describe(results[name], opts, rate=name.endswith("_write"))
         print(f"  {name}: {shown}", file=sys.stderr, flush=True)
-    if os.path.exists(out):
-        os.remove(out)
+    remove(out)
     return results
+
+
+def remove(path):
+    if os.path.exists(path):
+        os.remove(path)
 
 
 # ---- Formatting ---------------------------------------------------------------
