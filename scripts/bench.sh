@@ -19,7 +19,8 @@
 #                     build nothing (DIR is a build tree's bench/ directory)
 #   --data-dir DIR    where the generated files and the writer's output go
 #                     (default ${TMPDIR:-/tmp}/hpsvrml-bench; never the repository)
-#   --only LIST       only these files, by label (comma-separated, e.g. mesh-100MB)
+#   --only LIST       only these files, by label or shell pattern, comma-separated
+#                     (e.g. mesh-100MB,shapes-10MB or '*-10MB' or 'normals-*')
 #   --read-options N  read every file with the hpsVRMLReadOption bits N too
 #                     (the cost of an option on files that do not need it)
 #   --peers-dir DIR   with --peers: coin_read, vtk_read and num_scan are in DIR
@@ -114,6 +115,17 @@ find_peers() {
   have_peers "$peers_dir" || { echo "bench.sh: the peer probes did not build" >&2; exit 1; }
 }
 
+# Whether --only names the label, or a pattern of it.
+selected() {
+  local pattern patterns
+  IFS=, read -ra patterns <<<"$only"
+  for pattern in "${patterns[@]}"; do
+    # shellcheck disable=SC2053  # the right side is a pattern on purpose
+    [[ $1 == $pattern ]] && return 0
+  done
+  return 1
+}
+
 # label  generator arguments
 if ((peers)); then
   files=()
@@ -152,7 +164,7 @@ fi
 args=()
 for row in "${files[@]}"; do
   read -r label gen_args <<<"$row"
-  if [[ -n $only && ",$only," != *",$label,"* ]]; then continue; fi
+  if [[ -n $only ]] && ! selected "$label"; then continue; fi
   file="$data_dir/$label.wrl"
   if [[ ! -s $file || $bin_dir/genvrml -nt $file ]]; then
     echo "== generating $file" >&2
