@@ -24,6 +24,8 @@ import tempfile
 import time
 
 LONG_RUN_S = 10.0  # a run longer than this is not repeated
+SHORT_RUN_S = 0.5  # while runs are shorter than this, there are more of them
+SHORT_RUNS_FACTOR = 3
 THREADS_VAR = "HPS_VRML_THREADS"
 KINDS = ("mesh", "normals", "shapes")
 LINEAR_LIMIT = 1.5  # time per MB at 100 MB against 10 MB
@@ -87,12 +89,13 @@ class Measure:
 
 
 def measure(cmd, env, opts, figure, better):
-    """Runs cmd up to opts.runs times; figure(run) is the run's number.
-
-    One run when a run takes longer than LONG_RUN_S; none more after a
-    timeout or a failure."""
-    best, rss, runs = None, None, 0
-    for _ in range(opts.runs):
+    """Runs cmd opts.runs times, SHORT_RUNS_FACTOR times as often while every
+    run is shorter than SHORT_RUN_S (the noise of a shared machine weighs most
+    on short runs, and they cost little), once when a run takes longer than
+    LONG_RUN_S; no more after a timeout or a failure.  figure(run) is the
+    run's number, better picks the best of two."""
+    best, rss, runs, wanted = None, None, 0, opts.runs * SHORT_RUNS_FACTOR
+    while runs < wanted:
         run = run_once(cmd, env, opts.timeout)
         runs += 1
         if run.status != "ok":
@@ -104,6 +107,8 @@ def measure(cmd, env, opts, figure, better):
         rss = run.rss_bytes if rss is None else max(rss, run.rss_bytes)
         if run.wall_s > LONG_RUN_S:
             break
+        if run.wall_s >= SHORT_RUN_S:
+            wanted = opts.runs
     return Measure("ok", best, rss, runs)
 
 
@@ -318,9 +323,10 @@ def print_header(opts):
     print(f"- threads: `ours` runs with {THREADS_VAR} unset (the library's default), "
           f"`ours, 1 thread` with {THREADS_VAR}=1; the library reads the variable: "
           f"{library_reads_threads(opts.ours)}")
-    print(f"- each figure: best of {opts.runs} runs in fresh processes (one run when a run "
-          f"takes over {LONG_RUN_S:g} s), peak memory the largest of those runs; "
-          f"timeout {opts.timeout:g} s per run\n")
+    print(f"- each figure: best of {opts.runs} runs in fresh processes "
+          f"({opts.runs * SHORT_RUNS_FACTOR} while the runs take under {SHORT_RUN_S:g} s, "
+          f"one when a run takes over {LONG_RUN_S:g} s), peak memory the largest of "
+          f"those runs; timeout {opts.timeout:g} s per run\n")
 
 
 def print_table(table, sizes, mbs, opts):
