@@ -271,7 +271,14 @@ void SceneBuilder::buildFaceSetMesh() {
 
     warnIgnoredFaces(coordinateFaces.size(), triangles, normalFaces.size(), normalFacesKept);
 
-    const GrowingArray<hpsPoint>& normals = normalVectors;
+    // The normals go to the mesh's table, each once; triangles refer to
+    // them by index.
+    mesh->reserveNormals(normalVectors.size());
+    for (const hpsPoint& n : normalVectors) mesh->addNormal(n);
+    const long long normals = mesh->getNumNormals();
+    clearPoints(normalVectors);
+    auto names = [normals](long long n) { return n >= 0 && n < normals; };
+
     const std::size_t faces = coordinateFaces.size();
     KeptFaces tris(coordinateFaces, 3, 3);
     // The mesh makes no triangle of an index that names no point (negative,
@@ -289,24 +296,20 @@ void SceneBuilder::buildFaceSetMesh() {
     } else if (!normalPerVertex && noNormalIndex) {                        // B
         for (std::size_t k = 0; !tris.done(); tris.next(), ++k) {
             hpsTriPoly* tri = makeTriangle(tris.face());
-            const hpsPoint* n = normalAt(normals, static_cast<long long>(k));
-            if (tri && n) tri->getPropertyContainer().setPropertyPoly(makeNormal(*n));
+            if (tri && names(static_cast<long long>(k))) mesh->setFaceNormal(tri, static_cast<int>(k));
         }
     } else if (!normalPerVertex) {                                         // C
         for (KeptFaces nf(normalFaces, 3, 1); !tris.done() && !nf.done(); tris.next(), nf.next()) {
             hpsTriPoly* tri = makeTriangle(tris.face());
-            const hpsPoint* n = normalAt(normals, nf.face()[0]);
-            if (tri && n) tri->getPropertyContainer().setPropertyPoly(makeNormal(*n));
+            if (tri && names(nf.face()[0])) mesh->setFaceNormal(tri, nf.face()[0]);
         }
     } else if (noNormalIndex) {                                            // D
+        // A coordIndex value is the id of its vertex, so each corner's
+        // normal is the one of its vertex's id.
         for (; !tris.done(); tris.next()) {
             const int* t = tris.face();
             hpsTriPoly* tri = makeTriangle(t);
-            if (!tri) continue;
-            hpsPolyPropertyContainer& props = tri->getPropertyContainer();
-            if (const hpsPoint* n = normalAt(normals, t[0])) props.setPropertyV1(makeNormal(*n));
-            if (const hpsPoint* n = normalAt(normals, t[1])) props.setPropertyV2(makeNormal(*n));
-            if (const hpsPoint* n = normalAt(normals, t[2])) props.setPropertyV3(makeNormal(*n));
+            if (tri && (names(t[0]) || names(t[1]) || names(t[2]))) mesh->setCornerNormalsByVertex(tri);
         }
     } else {                                                               // E
         for (KeptFaces nf(normalFaces, 3, 1); !tris.done() && !nf.done(); tris.next(), nf.next()) {
@@ -314,10 +317,7 @@ void SceneBuilder::buildFaceSetMesh() {
             // A one-entry normal face names no corner normals.
             if (!tri || nf.faceSize() != 3) continue;
             const int* f = nf.face();
-            hpsPolyPropertyContainer& props = tri->getPropertyContainer();
-            if (const hpsPoint* n = normalAt(normals, f[0])) props.setPropertyV1(makeNormal(*n));
-            if (const hpsPoint* n = normalAt(normals, f[1])) props.setPropertyV2(makeNormal(*n));
-            if (const hpsPoint* n = normalAt(normals, f[2])) props.setPropertyV3(makeNormal(*n));
+            if (names(f[0]) || names(f[1]) || names(f[2])) mesh->setCornerNormals(tri, f[0], f[1], f[2]);
         }
     }
 

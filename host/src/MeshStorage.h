@@ -1,5 +1,6 @@
 // What a mesh keeps (hpsTriPolyMesh::Storage): its vertices and triangles,
-// their ids, which vertices are used, and the grid over the triangles.
+// their ids, which vertices are used, its normal table, and the grid over
+// the triangles.
 //
 // The mesh API (hpsTriPolyMesh.cpp) and the grid (SpatialGrid.cpp) both
 // work on it.
@@ -9,6 +10,7 @@
 
 #include "BlockArray.h"
 #include "IdTable.h"
+#include "NormalTables.h"
 #include "SpatialGrid.h"
 
 #include <cmath>
@@ -17,8 +19,33 @@
 #include <vector>
 
 struct hpsTriPolyMesh::Storage {
+    Storage() = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+    ~Storage() {
+        // A normal's destructor does nothing: the blocks go without a
+        // visit to each.
+        normals.clear(false);
+        if (tableNumber) hpsvrml::host::normalTables.give(tableNumber);
+    }
+
     hpsvrml::host::BlockArray<hpsVertex> vertices;
     hpsvrml::host::BlockArray<hpsTriPoly> triangles;
+
+    // The normal table (NormalTables.h), and its number once a triangle
+    // refers to it (0 before).
+    hpsvrml::host::NormalTable normals;
+    std::uint32_t tableNumber = 0;
+
+    // The table's number, taken on the first call; throws std::bad_alloc.
+    std::uint32_t table() {
+        if (!tableNumber) {
+            const std::uint32_t number = hpsvrml::host::normalTables.take();
+            hpsvrml::host::normalTables.at(number) = &normals;
+            tableNumber = number;
+        }
+        return tableNumber;
+    }
 
     // While every vertex id equals its creation index, ids are looked up
     // directly; the first id that breaks this fills `ids`.

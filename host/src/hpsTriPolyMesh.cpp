@@ -18,6 +18,11 @@
 #include <cstddef>
 #include <new>
 
+using hpsvrml::host::kByVertex;
+using hpsvrml::host::kCorners;
+using hpsvrml::host::kFace;
+using hpsvrml::host::kNoNormal;
+using hpsvrml::host::normalRecords;
 using hpsvrml::host::slotArrays;
 
 namespace {
@@ -44,10 +49,19 @@ hpsTriPolyMesh::hpsTriPolyMesh(const hpsTriPolyMesh& other)
         s_->seenLo[a] = from.seenLo[a];
         s_->seenHi[a] = from.seenHi[a];
     }
-    // Same ids, so each corner is found again by its vertex's id.
+    s_->normals.reserve(from.normals.size());
+    from.normals.forEach([&](const hpsNormalPolyProperty& n) { s_->normals.emplace(n); });
+    // Same ids, so each corner is found again by its vertex's id.  A
+    // container that refers to the normal table refers to the copy's.
     from.triangles.forEach([&](const hpsTriPoly& t) {
-        hpsTriPoly* copy = s_->triangles.emplace(t);
-        for (int c = 0; c < 3; ++c) copy->v_[c] = s_->byId(t.v_[c]->getId());
+        if (!(t.properties_.slots_ & hpsvrml::host::kIndexed)) {
+            hpsTriPoly* copy = s_->triangles.emplace(t);
+            for (int c = 0; c < 3; ++c) copy->v_[c] = s_->byId(t.v_[c]->getId());
+            return;
+        }
+        hpsTriPoly* copy = s_->triangles.emplace(s_->byId(t.v_[0]->getId()), s_->byId(t.v_[1]->getId()),
+                                                 s_->byId(t.v_[2]->getId()), t.id_);
+        copy->properties_.referLike(t.properties_, s_->table());
     });
     s_->copyGrid(from);
 }
@@ -55,7 +69,7 @@ hpsTriPolyMesh::hpsTriPolyMesh(const hpsTriPolyMesh& other)
 hpsTriPolyMesh::~hpsTriPolyMesh() {
     // Triangles without properties have nothing to destroy; when no
     // container anywhere holds any, the blocks go without a visit to each.
-    s_->triangles.clear(slotArrays.live() != 0);
+    s_->triangles.clear(slotArrays.live() != 0 || normalRecords.live() != 0);
 }
 
 // Running out of memory throws std::bad_alloc, which the reader turns into
@@ -112,6 +126,43 @@ void hpsTriPolyMesh::reserve(std::size_t vertices, std::size_t triangles) {
     s_->triangles.reserve(std::min(triangles, kMaxElements));
     s_->used.reserve(vertices / 64 + 1);
     if (s_->sparseIds) s_->ids.reserve(vertices);
+}
+
+int hpsTriPolyMesh::addNormal(const hpsVector& normal) {
+    if (s_->normals.size() >= kMaxElements) return -1;
+    s_->normals.emplace(normal);
+    return static_cast<int>(s_->normals.size() - 1);
+}
+
+void hpsTriPolyMesh::reserveNormals(std::size_t normals) { s_->normals.reserve(std::min(normals, kMaxElements)); }
+
+int hpsTriPolyMesh::getNumNormals() const { return static_cast<int>(s_->normals.size()); }
+
+const hpsNormalPolyProperty* hpsTriPolyMesh::getNormal(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= s_->normals.size()) return nullptr;
+    return &s_->normals[static_cast<std::size_t>(index)];
+}
+
+namespace {
+
+// A table index as a container keeps it: a negative one names no normal.
+std::uint32_t tableIndex(int n) { return n < 0 ? kNoNormal : static_cast<std::uint32_t>(n); }
+
+} // namespace
+
+void hpsTriPolyMesh::setCornerNormals(hpsTriPoly* t, int n1, int n2, int n3) {
+    const std::uint32_t index[3] = {tableIndex(n1), tableIndex(n2), tableIndex(n3)};
+    t->properties_.referToNormals(kCorners, s_->table(), index);
+}
+
+void hpsTriPolyMesh::setFaceNormal(hpsTriPoly* t, int n) {
+    const std::uint32_t index[3] = {tableIndex(n), kNoNormal, kNoNormal};
+    t->properties_.referToNormals(kFace, s_->table(), index);
+}
+
+void hpsTriPolyMesh::setCornerNormalsByVertex(hpsTriPoly* t) {
+    const std::uint32_t none[3] = {kNoNormal, kNoNormal, kNoNormal};
+    t->properties_.referToNormals(kByVertex, s_->table(), none);
 }
 
 int hpsTriPolyMesh::getNumVertices() const { return static_cast<int>(s_->vertices.size()); }
