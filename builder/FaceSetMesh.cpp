@@ -325,10 +325,10 @@ void SceneBuilder::buildFaceSetMesh() {
         std::cerr << "WARNING: Ignored " << static_cast<int>(outOfRange) << "/" << static_cast<int>(faces)
                   << " faces with indices out of range in IndexedFaceSet." << std::endl;
 
-    // The lists are no longer needed; letting them go before the grid is
-    // built keeps them out of the read's peak memory.
+    // The lists are no longer needed.  The grid is left to the first touch
+    // query: a mesh that is only read and written never needs it.
     resetFaceSetData();
-    mesh->initSpatialPartition();
+    mesh->deferSpatialPartition();
 }
 
 } // namespace hpsvrml

@@ -123,7 +123,7 @@ void SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
     warnIgnoredFaces(faces, polygonFaces - dropped, normalFaces.size(), normalFacesKept);
 
     resetFaceSetData();
-    mesh.initSpatialPartition();
+    mesh.deferSpatialPartition();
 }
 
 } // namespace hpsvrml

@@ -528,6 +528,14 @@ public:
     // triangles and vertices).  Should memory run out it throws
     // std::bad_alloc, the mesh left without a grid (queries then scan).
     void initSpatialPartition();
+    // Asks for the grid without building it: the first query (trianglesNear)
+    // builds it, so that a mesh that is read and written, never touched,
+    // costs neither the time nor the memory.  Never throws; should memory
+    // run out in that build, the mesh stays without a grid and queries scan.
+    void deferSpatialPartition();
+    // True when the mesh has its grid, or has one asked for that the next
+    // query builds; false again once a triangle is added, or once a
+    // deferred build has run out of memory.
     bool hasSpatialPartition() const;
     // Axis-aligned bounds of the vertices used by triangles; false when empty.
     bool getBounds(hpsPoint& lo, hpsPoint& hi) const;

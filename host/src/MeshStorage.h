@@ -13,6 +13,7 @@
 #include "NormalTables.h"
 #include "SpatialGrid.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -83,7 +84,13 @@ struct hpsTriPolyMesh::Storage {
         int cells[3] = {1, 1, 1};
         hpsvrml::host::LargeArray<std::uint32_t> start;
     };
-    bool partitioned = false;
+    // Whether the grid is built, and whether it is asked for and left to
+    // the first query to build (deferSpatialPartition).  Atomic, as queries
+    // are const and may run side by side: the one that finds the grid
+    // asked for builds it under gridBusy, and the others see it complete.
+    std::atomic<bool> partitioned{false};
+    std::atomic<bool> gridWanted{false};
+    std::atomic<bool> gridBusy{false};
     bool hasBounds = false;
     // Some triangle has an infinite corner, so its box reaches beyond the
     // bounds (on the grid it reaches the outermost cells).
@@ -150,5 +157,8 @@ struct hpsTriPolyMesh::Storage {
     void chooseCellSizes(const double (&extent)[3], std::size_t count, double (&size)[3]) const;
     void dropGrid();
     void build();
+    // The build a query makes of a grid asked for: should memory run out,
+    // the mesh stays without a grid and the query scans.
+    void buildWanted() noexcept;
     void copyGrid(const Storage& from);
 };

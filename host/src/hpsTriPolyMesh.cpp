@@ -116,7 +116,10 @@ hpsTriPoly* hpsTriPolyMesh::createTriPoly(int v1, int v2, int v3, int id) {
     s.markUsed(a);
     s.markUsed(b);
     s.markUsed(c);
-    s.partitioned = false;
+    // A new triangle drops the grid, built or asked for.  Plain stores:
+    // a mesh is not changed while it is queried.
+    s.partitioned.store(false, std::memory_order_relaxed);
+    s.gridWanted.store(false, std::memory_order_relaxed);
     return t;
 }
 
@@ -188,11 +191,16 @@ void hpsTriPolyMesh::initSpatialPartition() {
         // The mesh stays usable without its grid (queries scan every
         // triangle), but the caller learns that memory ran out.
         s_->dropGrid();
+        s_->gridWanted = false;
         throw;
     }
 }
 
-bool hpsTriPolyMesh::hasSpatialPartition() const { return s_->partitioned; }
+void hpsTriPolyMesh::deferSpatialPartition() {
+    if (!s_->partitioned) s_->gridWanted = true;
+}
+
+bool hpsTriPolyMesh::hasSpatialPartition() const { return s_->partitioned || s_->gridWanted; }
 
 bool hpsTriPolyMesh::getBounds(hpsPoint& lo, hpsPoint& hi) const {
     const Storage& s = *s_;
