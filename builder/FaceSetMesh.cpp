@@ -1,9 +1,13 @@
 // IndexedFaceSet: collecting its data, and the triangle mesh made of it.
 //
-// While an IndexedFaceSet is parsed the builder only collects: the points of
-// its Coordinate, the vectors of its Normal, the faces of coordIndex and
-// normalIndex, normalPerVertex and creaseAngle.  At its end buildFaceSetMesh
-// fills the host mesh in one pass and empties the lists again.
+// While an IndexedFaceSet is parsed the builder collects the vectors of its
+// Normal, the faces of coordIndex and normalIndex, normalPerVertex and
+// creaseAngle; the points of its Coordinate become the mesh's vertices as
+// they arrive (in a list only when faces of any size are read, whose
+// triangulation reads them, and for ElevationGrid and Extrusion, which make
+// their points themselves).  At its end buildFaceSetMesh fills the host mesh
+// in one pass and empties the lists again.  Field order is free: faces that
+// come before the points wait in their list like any others.
 //
 // Only triangles are built; other faces are dropped and counted, and so are
 // triangles with an index that names no point.  Normals
@@ -70,6 +74,11 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
             return collectPoint(namedDataValues, text);
         }
         if (!currentNodeIsMeshNode()) return 1;
+        const std::size_t n = nodeTypeStack.size();
+        if (points && n >= 2 && (vertexMesh = vertexMeshOf(nodeTypeStack[n - 2]))) {
+            valueSink = ValueSink::MeshVertices;
+            return collectVertex(text);
+        }
         valueSink = points ? ValueSink::CoordinatePoints : ValueSink::NormalVectors;
         return collectPoint(points ? coordinatePoints : normalVectors, text);
     }
@@ -84,7 +93,13 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
     }
     case BuilderEvent::BeginField:
         switch (field) {
-        case tok::coord: clearPoints(coordinatePoints); break;
+        case tok::coord:
+            // A second coord field replaces the points of the first.
+            clearPoints(coordinatePoints);
+            if (hpsTriPolyMesh* m = vertexMeshOf(node)) {
+                if (m->getNumVertices() > 0) m->clear();
+            }
+            break;
         case tok::coordIndex:
             coordinateFaces.clear();
             newCoordinateFacePending = 1;
@@ -177,6 +192,7 @@ int SceneBuilder::collectToSink(const char* text) {
     case ValueSink::CoordinateIndices: return collectIndex(coordinateFaces, newCoordinateFacePending, text);
     case ValueSink::NormalIndices: return collectIndex(normalFaces, newNormalFacePending, text);
     case ValueSink::NamedData: return collectPoint(namedDataValues, text);
+    case ValueSink::MeshVertices: return collectVertex(text);
     case ValueSink::None: break;
     }
     return translateEvent(BuilderEvent::FieldValue, text);
@@ -194,9 +210,46 @@ std::size_t SceneBuilder::fieldValueRun(const ElementRun& run) {
     case ValueSink::NormalIndices:
         return indices ? collectIndexRun(normalFaces, newNormalFacePending, run) : 0;
     case ValueSink::NamedData: return points ? collectPointRun(namedDataValues, run) : 0;
+    case ValueSink::MeshVertices: return points ? collectVertexRun(run) : 0;
     case ValueSink::None: break;
     }
     return 0;
+}
+
+// The mesh of the face set being read, when it is an IndexedFaceSet whose
+// points become vertices as they arrive; null when they go to the list.
+hpsTriPolyMesh* SceneBuilder::vertexMeshOf(TokenCode faceSetType) const {
+    if (faceSetType != tok::IndexedFaceSet || reads(hps_VRO_Polygons)) return nullptr;
+    hpsTriPolyMeshHaptic* node = asShape<hpsTriPolyMeshHaptic>(currentNode, kTriPolyMeshHapticClass);
+    return node ? node->getMesh() : nullptr;
+}
+
+// Every point becomes a vertex, used or not, numbered in order: a coordIndex
+// value is the id of its vertex.
+int SceneBuilder::collectVertex(const char* text) {
+    hpsPoint p;
+    if (!checkConversion(toVec3(&p, text))) return 0;
+    vertexMesh->createVertex(p, kAutoId);
+    return 1;
+}
+
+// As collectPointRun, into the mesh.
+std::size_t SceneBuilder::collectVertexRun(const ElementRun& run) {
+    hpsTriPolyMesh& mesh = *vertexMesh;
+    for (std::size_t i = 0; i < run.count; ++i) {
+        hpsPoint p;
+        if (run.hasPoint[i]) p = hpsPoint(run.point[i][0], run.point[i][1], run.point[i][2]);
+        else if (toVec3Wide(&p, run.text[i], run.limit) != 0) return i;
+        mesh.createVertex(p, kAutoId);
+    }
+    return run.count;
+}
+
+// "coord USE name" in an IndexedFaceSet whose points become vertices.
+void SceneBuilder::addVertices(const std::vector<hpsPoint>& points) {
+    hpsTriPolyMesh* mesh = vertexMeshOf(nodeTypeStack.back());
+    mesh->reserve(static_cast<std::size_t>(mesh->getNumVertices()) + points.size(), 0);
+    for (const hpsPoint& p : points) mesh->createVertex(p, kAutoId);
 }
 
 // Stops before a point that does not convert: it comes again alone, and its
@@ -247,6 +300,9 @@ void SceneBuilder::buildFaceSetMesh() {
     }
     hpsTriPolyMesh* mesh = meshNode->getMesh();
     if (!meshNode->getParent() || !mesh) {
+        // A node taken out of the scene meanwhile is not filled: not even
+        // with the vertices its points made as they came.
+        if (mesh && mesh->getNumVertices() > 0) mesh->clear();
         resetFaceSetData();
         return;
     }
@@ -261,11 +317,12 @@ void SceneBuilder::buildFaceSetMesh() {
     const bool noNormals = normalVectors.empty();
     const bool noNormalIndex = normalFaces.empty();
     const bool paired = !noNormals && !noNormalIndex;
-    mesh->reserve(coordinatePoints.size(),
+    mesh->reserve(static_cast<std::size_t>(mesh->getNumVertices()) + coordinatePoints.size(),
                   paired && normalFacesKept < triangles ? normalFacesKept : triangles);
 
-    // Every point becomes a vertex, used or not, before any face is read;
-    // then the points are no longer needed.
+    // Every point becomes a vertex, used or not, before any face is read
+    // (those of an IndexedFaceSet's Coordinate did as they came); then the
+    // points are no longer needed.
     for (const hpsPoint& p : coordinatePoints) mesh->createVertex(p, kAutoId);
     clearPoints(coordinatePoints);
 

@@ -277,9 +277,19 @@ void SceneBuilder::rememberNameOfNodeThatBuildsNothing(TokenCode nodeType, const
 void SceneBuilder::endNamedData(TokenCode nodeType) {
     if ((nodeType == tok::Coordinate || nodeType == tok::Normal) && !namedData.empty()) {
         const bool points = nodeType == tok::Coordinate;
-        const GrowingArray<hpsPoint>& values =
-            !namedDataInMesh ? namedDataValues : points ? coordinatePoints : normalVectors;
-        (points ? sharedPoints : sharedVectors)[namedData].assign(values.begin(), values.end());
+        const std::size_t n = nodeTypeStack.size();
+        const hpsTriPolyMesh* mesh = namedDataInMesh && points && n >= 2 ? vertexMeshOf(nodeTypeStack[n - 2]) : nullptr;
+        if (mesh) {
+            // Its points are the mesh's vertices already.
+            std::vector<hpsPoint>& kept = sharedPoints[namedData];
+            kept.clear();
+            kept.reserve(static_cast<std::size_t>(mesh->getNumVertices()));
+            for (int i = 0; i < mesh->getNumVertices(); ++i) kept.push_back(*mesh->getVertex(i));
+        } else {
+            const GrowingArray<hpsPoint>& values =
+                !namedDataInMesh ? namedDataValues : points ? coordinatePoints : normalVectors;
+            (points ? sharedPoints : sharedVectors)[namedData].assign(values.begin(), values.end());
+        }
         namedData.clear();
         namedDataValues.clear();
     } else if (nodeType == tok::Shape && !namedShape.empty()) {
@@ -300,6 +310,10 @@ bool SceneBuilder::useSharedData(const std::string& name) {
     const auto it = table.find(name);
     if (it == table.end()) return false;
     if (isMeshNodeType(nodeTypeStack.back()) && currentNodeIsMeshNode()) {
+        if (field == tok::coord && vertexMeshOf(nodeTypeStack.back())) {
+            addVertices(it->second);
+            return true;
+        }
         GrowingArray<hpsPoint>& list = field == tok::coord ? coordinatePoints : normalVectors;
         for (const hpsPoint& p : it->second) list.push_back(p);
     }

@@ -132,6 +132,12 @@ private:
     int collectIndex(FaceList& faces, int& newFacePending, const char* text);
     int collectToSink(const char* text);
     std::size_t collectPointRun(GrowingArray<hpsPoint>& list, const ElementRun& run);
+    // The points of a face set's own Coordinate become the vertices of its
+    // mesh as they arrive, with no list in between.
+    hpsTriPolyMesh* vertexMeshOf(TokenCode faceSetType) const;
+    int collectVertex(const char* text);
+    std::size_t collectVertexRun(const ElementRun& run);
+    void addVertices(const std::vector<hpsPoint>& points);
     std::size_t collectIndexRun(FaceList& faces, int& newFacePending, const ElementRun& run);
     bool currentNodeIsMeshNode() const;
     void addMeshNode(); // an empty mesh node, attached; becomes currentNode
@@ -229,9 +235,11 @@ private:
         NormalVectors,
         CoordinateIndices,
         NormalIndices,
-        NamedData // the values of a DEF'd Coordinate or Normal outside a face set
+        NamedData, // the values of a DEF'd Coordinate or Normal outside a face set
+        MeshVertices // the points of an IndexedFaceSet's Coordinate: vertexMesh
     };
     ValueSink valueSink = ValueSink::None;
+    hpsTriPolyMesh* vertexMesh = nullptr; // while valueSink is MeshVertices
 
     // The separators of the open Transform nodes, innermost last (null for
     // one that could not be attached).  A Transform's own field values go to

@@ -491,6 +491,10 @@ public:
     // Reserve room for what is known to come (optional); std::bad_alloc
     // when even that room is not there.
     void reserve(std::size_t vertices, std::size_t triangles);
+    // Empties the mesh: vertices (automatic ids start again at 0),
+    // triangles, normal table and grid; the crease angle stays.  Pointers
+    // into the mesh are no longer valid.  std::bad_alloc leaves it as it was.
+    void clear();
 
     int getNumVertices() const;
     int getNumTriPolys() const;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cstddef>
 #include <new>
 
@@ -129,6 +130,12 @@ void hpsTriPolyMesh::reserve(std::size_t vertices, std::size_t triangles) {
     s_->triangles.reserve(std::min(triangles, kMaxElements));
     s_->used.reserve(vertices / 64 + 1);
     if (s_->sparseIds) s_->ids.reserve(vertices);
+}
+
+void hpsTriPolyMesh::clear() {
+    std::unique_ptr<Storage> empty(new Storage);
+    s_->triangles.clear(slotArrays.live() != 0 || normalRecords.live() != 0);
+    s_.swap(empty);
 }
 
 int hpsTriPolyMesh::addNormal(const hpsVector& normal) {
