@@ -1,13 +1,17 @@
 // The mesh API of hpsTriPolyMesh: vertices and triangles in creation order,
-// found by index or by id (its grid and touch query: SpatialGrid.cpp).
+// found by index or by id, and the normal table (its grid and touch query:
+// SpatialGrid.cpp).
 //
 // A mesh read from a file may hold millions of triangles, each with a normal
 // per corner, so nothing here allocates per element: vertices and triangles
 // live in block arrays, vertex ids are looked up directly while they are
 // dense (0, 1, 2 ...) and through an open-addressing table only once an
-// explicit id breaks that pattern, and normal properties come from a pool,
-// as do the property slots of the triangles that have any (a bare triangle
-// is four pointers and an id).
+// explicit id breaks that pattern, and normals are kept once each in the
+// mesh's normal table, to which triangles refer by index (NormalTables.h;
+// a triangle whose corners take the normals of their vertices costs nothing
+// more than a bare one, three corners, an id and its container).  Normal
+// properties set one by one come from a pool, as do the property slots of
+// the triangles that have any.
 #include "hpsHAPTOS.h"
 
 #include "MeshStorage.h"
