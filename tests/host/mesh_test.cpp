@@ -18,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -588,6 +589,22 @@ TEST_P(PartitionQueryTest, FindsExactlyTheTrianglesNearTheBox) {
     ASSERT_TRUE(mesh.getBounds(gridLo, gridHi));
     EXPECT_EQ(gridLo, lo);
     EXPECT_EQ(gridHi, hi);
+}
+
+// Queries are const and may run side by side: on a mesh whose grid is
+// deferred, one of them builds it and every one finds the same triangles.
+TEST(SpatialPartition, DeferredGridIsBuiltOnceForQueriesSideBySide) {
+    hpsTriPolyMesh mesh;
+    buildGrid(mesh, 300);
+    const hpsPoint qlo(40.5, 70.5, -1), qhi(45, 72, 1);
+    const std::vector<int> expected = bruteForce(mesh, qlo, qhi);
+    mesh.deferSpatialPartition();
+    std::vector<std::vector<int>> found(4);
+    std::vector<std::thread> threads;
+    for (auto& f : found) threads.emplace_back([&mesh, &f, qlo, qhi] { f = mesh.trianglesNear(qlo, qhi); });
+    for (auto& t : threads) t.join();
+    for (const auto& f : found) EXPECT_EQ(f, expected);
+    EXPECT_TRUE(mesh.hasSpatialPartition());
 }
 
 // Random triangles around random centres, of sizes spread over `decades`
