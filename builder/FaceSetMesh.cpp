@@ -1,11 +1,11 @@
 // IndexedFaceSet: collecting its data, and the triangle mesh made of it.
 //
-// While an IndexedFaceSet is parsed the builder collects the vectors of its
-// Normal, the faces of coordIndex and normalIndex, normalPerVertex and
-// creaseAngle; the points of its Coordinate become the mesh's vertices as
-// they arrive (in a list only when faces of any size are read, whose
-// triangulation reads them, and for ElevationGrid and Extrusion, which make
-// their points themselves).  At its end buildFaceSetMesh fills the host mesh
+// While an IndexedFaceSet is parsed the builder collects the faces of
+// coordIndex and normalIndex, normalPerVertex and creaseAngle; the points of
+// its Coordinate become the mesh's vertices as they arrive, and the vectors
+// of its Normal the mesh's normal table (both go to lists instead when faces
+// of any size are read, whose triangulation reads them, and for
+// ElevationGrid and Extrusion, which make their points themselves).  At its end buildFaceSetMesh fills the host mesh
 // in one pass and empties the lists again.  Field order is free: faces that
 // come before the points wait in their list like any others.
 //
@@ -75,9 +75,9 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
         }
         if (!currentNodeIsMeshNode()) return 1;
         const std::size_t n = nodeTypeStack.size();
-        if (points && n >= 2 && (vertexMesh = vertexMeshOf(nodeTypeStack[n - 2]))) {
-            valueSink = ValueSink::MeshVertices;
-            return collectVertex(text);
+        if (n >= 2 && (arrivalMesh = meshFilledOnArrival(nodeTypeStack[n - 2]))) {
+            valueSink = points ? ValueSink::MeshVertices : ValueSink::MeshNormals;
+            return collectIntoMesh(text);
         }
         valueSink = points ? ValueSink::CoordinatePoints : ValueSink::NormalVectors;
         return collectPoint(points ? coordinatePoints : normalVectors, text);
@@ -94,9 +94,10 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
     case BuilderEvent::BeginField:
         switch (field) {
         case tok::coord:
-            // A second coord field replaces the points of the first.
+            // A second coord field replaces the points of the first; a
+            // second normal field, the vectors.
             clearPoints(coordinatePoints);
-            if (hpsTriPolyMesh* m = vertexMeshOf(node)) {
+            if (hpsTriPolyMesh* m = meshFilledOnArrival(node)) {
                 if (m->getNumVertices() > 0) m->clear();
             }
             break;
@@ -104,7 +105,10 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
             coordinateFaces.clear();
             newCoordinateFacePending = 1;
             break;
-        case tok::normal: clearPoints(normalVectors); break;
+        case tok::normal:
+            clearPoints(normalVectors);
+            if (hpsTriPolyMesh* m = meshFilledOnArrival(node)) m->clearNormals();
+            break;
         case tok::normalIndex:
             normalFaces.clear();
             newNormalFacePending = 1;
@@ -192,7 +196,8 @@ int SceneBuilder::collectToSink(const char* text) {
     case ValueSink::CoordinateIndices: return collectIndex(coordinateFaces, newCoordinateFacePending, text);
     case ValueSink::NormalIndices: return collectIndex(normalFaces, newNormalFacePending, text);
     case ValueSink::NamedData: return collectPoint(namedDataValues, text);
-    case ValueSink::MeshVertices: return collectVertex(text);
+    case ValueSink::MeshVertices:
+    case ValueSink::MeshNormals: return collectIntoMesh(text);
     case ValueSink::None: break;
     }
     return translateEvent(BuilderEvent::FieldValue, text);
@@ -210,46 +215,53 @@ std::size_t SceneBuilder::fieldValueRun(const ElementRun& run) {
     case ValueSink::NormalIndices:
         return indices ? collectIndexRun(normalFaces, newNormalFacePending, run) : 0;
     case ValueSink::NamedData: return points ? collectPointRun(namedDataValues, run) : 0;
-    case ValueSink::MeshVertices: return points ? collectVertexRun(run) : 0;
+    case ValueSink::MeshVertices:
+    case ValueSink::MeshNormals: return points ? collectRunIntoMesh(run) : 0;
     case ValueSink::None: break;
     }
     return 0;
 }
 
 // The mesh of the face set being read, when it is an IndexedFaceSet whose
-// points become vertices as they arrive; null when they go to the list.
-hpsTriPolyMesh* SceneBuilder::vertexMeshOf(TokenCode faceSetType) const {
+// points and normals go to the mesh as they arrive; null when they go to
+// the lists.
+hpsTriPolyMesh* SceneBuilder::meshFilledOnArrival(TokenCode faceSetType) const {
     if (faceSetType != tok::IndexedFaceSet || reads(hps_VRO_Polygons)) return nullptr;
     hpsTriPolyMeshHaptic* node = asShape<hpsTriPolyMeshHaptic>(currentNode, kTriPolyMeshHapticClass);
     return node ? node->getMesh() : nullptr;
 }
 
 // Every point becomes a vertex, used or not, numbered in order: a coordIndex
-// value is the id of its vertex.
-int SceneBuilder::collectVertex(const char* text) {
+// value is the id of its vertex.  Every vector becomes the next normal.
+int SceneBuilder::collectIntoMesh(const char* text) {
     hpsPoint p;
     if (!checkConversion(toVec3(&p, text))) return 0;
-    vertexMesh->createVertex(p, kAutoId);
+    addToMesh(p);
     return 1;
 }
 
 // As collectPointRun, into the mesh.
-std::size_t SceneBuilder::collectVertexRun(const ElementRun& run) {
-    hpsTriPolyMesh& mesh = *vertexMesh;
+std::size_t SceneBuilder::collectRunIntoMesh(const ElementRun& run) {
     for (std::size_t i = 0; i < run.count; ++i) {
         hpsPoint p;
         if (run.hasPoint[i]) p = hpsPoint(run.point[i][0], run.point[i][1], run.point[i][2]);
         else if (toVec3Wide(&p, run.text[i], run.limit) != 0) return i;
-        mesh.createVertex(p, kAutoId);
+        addToMesh(p);
     }
     return run.count;
 }
 
-// "coord USE name" in an IndexedFaceSet whose points become vertices.
-void SceneBuilder::addVertices(const std::vector<hpsPoint>& points) {
-    hpsTriPolyMesh* mesh = vertexMeshOf(nodeTypeStack.back());
-    mesh->reserve(static_cast<std::size_t>(mesh->getNumVertices()) + points.size(), 0);
-    for (const hpsPoint& p : points) mesh->createVertex(p, kAutoId);
+// "coord USE name" or "normal USE name" in an IndexedFaceSet whose mesh
+// takes them as they come.
+void SceneBuilder::addSharedToMesh(TokenCode field, const std::vector<hpsPoint>& values) {
+    hpsTriPolyMesh* mesh = meshFilledOnArrival(nodeTypeStack.back());
+    if (field == tok::coord) {
+        mesh->reserve(static_cast<std::size_t>(mesh->getNumVertices()) + values.size(), 0);
+        for (const hpsPoint& p : values) mesh->createVertex(p, kAutoId);
+    } else {
+        mesh->reserveNormals(static_cast<std::size_t>(mesh->getNumNormals()) + values.size());
+        for (const hpsPoint& v : values) mesh->addNormal(v);
+    }
 }
 
 // Stops before a point that does not convert: it comes again alone, and its
@@ -314,7 +326,7 @@ void SceneBuilder::buildFaceSetMesh() {
     // Faces kept: coordIndex triangles; normalIndex faces of 3 or 1 entries.
     const std::size_t triangles = coordinateFaces.facesOfSize(3);
     const std::size_t normalFacesKept = normalFaces.facesOfSize(3) + normalFaces.facesOfSize(1);
-    const bool noNormals = normalVectors.empty();
+    const bool noNormals = normalVectors.empty() && mesh->getNumNormals() == 0;
     const bool noNormalIndex = normalFaces.empty();
     const bool paired = !noNormals && !noNormalIndex;
     mesh->reserve(static_cast<std::size_t>(mesh->getNumVertices()) + coordinatePoints.size(),
@@ -328,9 +340,10 @@ void SceneBuilder::buildFaceSetMesh() {
 
     warnIgnoredFaces(coordinateFaces.size(), triangles, normalFaces.size(), normalFacesKept);
 
-    // The normals go to the mesh's table, each once; triangles refer to
-    // them by index.
-    mesh->reserveNormals(normalVectors.size());
+    // The normals go to the mesh's table, each once (those of an
+    // IndexedFaceSet's Normal did as they came); triangles refer to them by
+    // index.
+    mesh->reserveNormals(static_cast<std::size_t>(mesh->getNumNormals()) + normalVectors.size());
     for (const hpsPoint& n : normalVectors) mesh->addNormal(n);
     const long long normals = mesh->getNumNormals();
     clearPoints(normalVectors);

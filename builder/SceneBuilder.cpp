@@ -278,13 +278,19 @@ void SceneBuilder::endNamedData(TokenCode nodeType) {
     if ((nodeType == tok::Coordinate || nodeType == tok::Normal) && !namedData.empty()) {
         const bool points = nodeType == tok::Coordinate;
         const std::size_t n = nodeTypeStack.size();
-        const hpsTriPolyMesh* mesh = namedDataInMesh && points && n >= 2 ? vertexMeshOf(nodeTypeStack[n - 2]) : nullptr;
+        const hpsTriPolyMesh* mesh = namedDataInMesh && n >= 2 ? meshFilledOnArrival(nodeTypeStack[n - 2]) : nullptr;
         if (mesh) {
-            // Its points are the mesh's vertices already.
-            std::vector<hpsPoint>& kept = sharedPoints[namedData];
+            // Its values are the mesh's vertices or normals already.
+            std::vector<hpsPoint>& kept = (points ? sharedPoints : sharedVectors)[namedData];
+            const int count = points ? mesh->getNumVertices() : mesh->getNumNormals();
             kept.clear();
-            kept.reserve(static_cast<std::size_t>(mesh->getNumVertices()));
-            for (int i = 0; i < mesh->getNumVertices(); ++i) kept.push_back(*mesh->getVertex(i));
+            kept.reserve(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                hpsPoint v;
+                if (points) v = *mesh->getVertex(i);
+                else mesh->getNormal(i)->getPoint3DValue(v);
+                kept.push_back(v);
+            }
         } else {
             const GrowingArray<hpsPoint>& values =
                 !namedDataInMesh ? namedDataValues : points ? coordinatePoints : normalVectors;
@@ -310,8 +316,8 @@ bool SceneBuilder::useSharedData(const std::string& name) {
     const auto it = table.find(name);
     if (it == table.end()) return false;
     if (isMeshNodeType(nodeTypeStack.back()) && currentNodeIsMeshNode()) {
-        if (field == tok::coord && vertexMeshOf(nodeTypeStack.back())) {
-            addVertices(it->second);
+        if (meshFilledOnArrival(nodeTypeStack.back())) {
+            addSharedToMesh(field, it->second);
             return true;
         }
         GrowingArray<hpsPoint>& list = field == tok::coord ? coordinatePoints : normalVectors;

@@ -509,6 +509,9 @@ public:
     // full; it throws std::bad_alloc when memory runs out.
     int addNormal(const hpsVector& normal);
     void reserveNormals(std::size_t normals);
+    // Empties the table; triangles that refer to it find no normals until
+    // new ones are added.  Pointers to its entries are no longer valid.
+    void clearNormals();
     int getNumNormals() const;
     // Entry `index` of the table (a view owned by the mesh), or null.
     const hpsNormalPolyProperty* getNormal(int index) const;

@@ -150,6 +150,8 @@ int hpsTriPolyMesh::addNormal(const hpsVector& normal) {
 
 void hpsTriPolyMesh::reserveNormals(std::size_t normals) { s_->normals.reserve(std::min(normals, kMaxElements)); }
 
+void hpsTriPolyMesh::clearNormals() { s_->normals.clear(false); }
+
 int hpsTriPolyMesh::getNumNormals() const { return static_cast<int>(s_->normals.size()); }
 
 const hpsNormalPolyProperty* hpsTriPolyMesh::getNormal(int index) const {

@@ -121,6 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
                 with(kPoints, kNormals,
                      "normalPerVertex FALSE coordIndex [ 0 1 2 -1 1 2 3 -1 2 3 4 ] normalIndex [ 3 -1 -5 -1 0 ] "),
                 "0 1 2; 1 2 3; 2 3 4 P(0 0 1)"},
+        // A second normal field replaces the vectors of the first, and the
+        // normals may come first of all.
+        MeshRow{"SecondNormalReplacesTheFirst",
+                with("normal Normal { vector [ 9 9 9, 8 8 8 ] } normalPerVertex FALSE ", kPoints, kNormals) +
+                    "coordIndex [ 0 1 2 -1 1 2 3 ] ",
+                "0 1 2 P(0 0 1); 1 2 3 P(0 1 0)"},
         // D: per corner, by vertex index.
         MeshRow{"PerCornerByVertex",
                 with(kPoints, "normal Normal { vector [ 0 0 1, 0 1 0, 1 0 0, 0 0 -1, 0 -1 0 ] } ",
