@@ -319,7 +319,7 @@ void SceneBuilder::buildFaceSetMesh() {
         return;
     }
     if (reads(hps_VRO_Polygons)) {
-        buildPolygonMesh(*mesh);
+        recordMeshBuilt(*meshNode, buildPolygonMesh(*mesh));
         return;
     }
 
@@ -399,6 +399,7 @@ void SceneBuilder::buildFaceSetMesh() {
     // query: a mesh that is only read and written never needs it.
     resetFaceSetData();
     mesh->deferSpatialPartition();
+    recordMeshBuilt(*meshNode, 0);
 }
 
 } // namespace hpsvrml

@@ -41,8 +41,8 @@ void addNormal(std::vector<GivenNormal>& out, const hpsPolyProperty* p, std::uin
     if (p && p->getPoint3DValue(n)) out.push_back({triangle, map.apply(n)});
 }
 
-// The node's DEF name, or the nearest named ancestor's followed by the
-// child indices down to the node, or the indices from the root.
+} // namespace
+
 std::string nodePath(const hpsNode* node) {
     std::vector<int> indices;
     std::string base;
@@ -60,8 +60,6 @@ std::string nodePath(const hpsNode* node) {
     for (auto it = indices.rbegin(); it != indices.rend(); ++it) path += "/" + std::to_string(*it);
     return path.empty() ? "/" : path;
 }
-
-} // namespace
 
 MeshInput meshInput(const hpsTriPolyMesh& mesh, const hpsTransformMatrix& world) {
     MeshInput in;
