@@ -1,9 +1,13 @@
 // IndexedFaceSet: collecting its data, and the triangle mesh made of it.
 //
-// While an IndexedFaceSet is parsed the builder only collects: the points of
-// its Coordinate, the vectors of its Normal, the faces of coordIndex and
-// normalIndex, normalPerVertex and creaseAngle.  At its end buildFaceSetMesh
-// fills the host mesh in one pass and empties the lists again.
+// While an IndexedFaceSet is parsed the builder collects the faces of
+// coordIndex and normalIndex, normalPerVertex and creaseAngle; the points of
+// its Coordinate become the mesh's vertices as they arrive, and the vectors
+// of its Normal the mesh's normal table (both go to lists instead when faces
+// of any size are read, whose triangulation reads them, and for
+// ElevationGrid and Extrusion, which make their points themselves).  At its end buildFaceSetMesh fills the host mesh
+// in one pass and empties the lists again.  Field order is free: faces that
+// come before the points wait in their list like any others.
 //
 // Only triangles are built; other faces are dropped and counted, and so are
 // triangles with an index that names no point.  Normals
@@ -70,6 +74,11 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
             return collectPoint(namedDataValues, text);
         }
         if (!currentNodeIsMeshNode()) return 1;
+        const std::size_t n = nodeTypeStack.size();
+        if (n >= 2 && (arrivalMesh = meshFilledOnArrival(nodeTypeStack[n - 2]))) {
+            valueSink = points ? ValueSink::MeshVertices : ValueSink::MeshNormals;
+            return collectIntoMesh(text);
+        }
         valueSink = points ? ValueSink::CoordinatePoints : ValueSink::NormalVectors;
         return collectPoint(points ? coordinatePoints : normalVectors, text);
     }
@@ -84,12 +93,22 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
     }
     case BuilderEvent::BeginField:
         switch (field) {
-        case tok::coord: clearPoints(coordinatePoints); break;
+        case tok::coord:
+            // A second coord field replaces the points of the first; a
+            // second normal field, the vectors.
+            clearPoints(coordinatePoints);
+            if (hpsTriPolyMesh* m = meshFilledOnArrival(node)) {
+                if (m->getNumVertices() > 0) m->clear();
+            }
+            break;
         case tok::coordIndex:
             coordinateFaces.clear();
             newCoordinateFacePending = 1;
             break;
-        case tok::normal: clearPoints(normalVectors); break;
+        case tok::normal:
+            clearPoints(normalVectors);
+            if (hpsTriPolyMesh* m = meshFilledOnArrival(node)) m->clearNormals();
+            break;
         case tok::normalIndex:
             normalFaces.clear();
             newNormalFacePending = 1;
@@ -177,6 +196,8 @@ int SceneBuilder::collectToSink(const char* text) {
     case ValueSink::CoordinateIndices: return collectIndex(coordinateFaces, newCoordinateFacePending, text);
     case ValueSink::NormalIndices: return collectIndex(normalFaces, newNormalFacePending, text);
     case ValueSink::NamedData: return collectPoint(namedDataValues, text);
+    case ValueSink::MeshVertices:
+    case ValueSink::MeshNormals: return collectIntoMesh(text);
     case ValueSink::None: break;
     }
     return translateEvent(BuilderEvent::FieldValue, text);
@@ -194,9 +215,53 @@ std::size_t SceneBuilder::fieldValueRun(const ElementRun& run) {
     case ValueSink::NormalIndices:
         return indices ? collectIndexRun(normalFaces, newNormalFacePending, run) : 0;
     case ValueSink::NamedData: return points ? collectPointRun(namedDataValues, run) : 0;
+    case ValueSink::MeshVertices:
+    case ValueSink::MeshNormals: return points ? collectRunIntoMesh(run) : 0;
     case ValueSink::None: break;
     }
     return 0;
+}
+
+// The mesh of the face set being read, when it is an IndexedFaceSet whose
+// points and normals go to the mesh as they arrive; null when they go to
+// the lists.
+hpsTriPolyMesh* SceneBuilder::meshFilledOnArrival(TokenCode faceSetType) const {
+    if (faceSetType != tok::IndexedFaceSet || reads(hps_VRO_Polygons)) return nullptr;
+    hpsTriPolyMeshHaptic* node = asShape<hpsTriPolyMeshHaptic>(currentNode, kTriPolyMeshHapticClass);
+    return node ? node->getMesh() : nullptr;
+}
+
+// Every point becomes a vertex, used or not, numbered in order: a coordIndex
+// value is the id of its vertex.  Every vector becomes the next normal.
+int SceneBuilder::collectIntoMesh(const char* text) {
+    hpsPoint p;
+    if (!checkConversion(toVec3(&p, text))) return 0;
+    addToMesh(p);
+    return 1;
+}
+
+// As collectPointRun, into the mesh.
+std::size_t SceneBuilder::collectRunIntoMesh(const ElementRun& run) {
+    for (std::size_t i = 0; i < run.count; ++i) {
+        hpsPoint p;
+        if (run.hasPoint[i]) p = hpsPoint(run.point[i][0], run.point[i][1], run.point[i][2]);
+        else if (toVec3Wide(&p, run.text[i], run.limit) != 0) return i;
+        addToMesh(p);
+    }
+    return run.count;
+}
+
+// "coord USE name" or "normal USE name" in an IndexedFaceSet whose mesh
+// takes them as they come.
+void SceneBuilder::addSharedToMesh(TokenCode field, const std::vector<hpsPoint>& values) {
+    hpsTriPolyMesh* mesh = meshFilledOnArrival(nodeTypeStack.back());
+    if (field == tok::coord) {
+        mesh->reserve(static_cast<std::size_t>(mesh->getNumVertices()) + values.size(), 0);
+        for (const hpsPoint& p : values) mesh->createVertex(p, kAutoId);
+    } else {
+        mesh->reserveNormals(static_cast<std::size_t>(mesh->getNumNormals()) + values.size());
+        for (const hpsPoint& v : values) mesh->addNormal(v);
+    }
 }
 
 // Stops before a point that does not convert: it comes again alone, and its
@@ -247,6 +312,9 @@ void SceneBuilder::buildFaceSetMesh() {
     }
     hpsTriPolyMesh* mesh = meshNode->getMesh();
     if (!meshNode->getParent() || !mesh) {
+        // A node taken out of the scene meanwhile is not filled: not even
+        // with the vertices its points made as they came.
+        if (mesh && mesh->getNumVertices() > 0) mesh->clear();
         resetFaceSetData();
         return;
     }
@@ -258,20 +326,29 @@ void SceneBuilder::buildFaceSetMesh() {
     // Faces kept: coordIndex triangles; normalIndex faces of 3 or 1 entries.
     const std::size_t triangles = coordinateFaces.facesOfSize(3);
     const std::size_t normalFacesKept = normalFaces.facesOfSize(3) + normalFaces.facesOfSize(1);
-    const bool noNormals = normalVectors.empty();
+    const bool noNormals = normalVectors.empty() && mesh->getNumNormals() == 0;
     const bool noNormalIndex = normalFaces.empty();
     const bool paired = !noNormals && !noNormalIndex;
-    mesh->reserve(coordinatePoints.size(),
+    mesh->reserve(static_cast<std::size_t>(mesh->getNumVertices()) + coordinatePoints.size(),
                   paired && normalFacesKept < triangles ? normalFacesKept : triangles);
 
-    // Every point becomes a vertex, used or not, before any face is read;
-    // then the points are no longer needed.
+    // Every point becomes a vertex, used or not, before any face is read
+    // (those of an IndexedFaceSet's Coordinate did as they came); then the
+    // points are no longer needed.
     for (const hpsPoint& p : coordinatePoints) mesh->createVertex(p, kAutoId);
     clearPoints(coordinatePoints);
 
     warnIgnoredFaces(coordinateFaces.size(), triangles, normalFaces.size(), normalFacesKept);
 
-    const GrowingArray<hpsPoint>& normals = normalVectors;
+    // The normals go to the mesh's table, each once (those of an
+    // IndexedFaceSet's Normal did as they came); triangles refer to them by
+    // index.
+    mesh->reserveNormals(static_cast<std::size_t>(mesh->getNumNormals()) + normalVectors.size());
+    for (const hpsPoint& n : normalVectors) mesh->addNormal(n);
+    const long long normals = mesh->getNumNormals();
+    clearPoints(normalVectors);
+    auto names = [normals](long long n) { return n >= 0 && n < normals; };
+
     const std::size_t faces = coordinateFaces.size();
     KeptFaces tris(coordinateFaces, 3, 3);
     // The mesh makes no triangle of an index that names no point (negative,
@@ -289,24 +366,20 @@ void SceneBuilder::buildFaceSetMesh() {
     } else if (!normalPerVertex && noNormalIndex) {                        // B
         for (std::size_t k = 0; !tris.done(); tris.next(), ++k) {
             hpsTriPoly* tri = makeTriangle(tris.face());
-            const hpsPoint* n = normalAt(normals, static_cast<long long>(k));
-            if (tri && n) tri->getPropertyContainer().setPropertyPoly(makeNormal(*n));
+            if (tri && names(static_cast<long long>(k))) mesh->setFaceNormal(tri, static_cast<int>(k));
         }
     } else if (!normalPerVertex) {                                         // C
         for (KeptFaces nf(normalFaces, 3, 1); !tris.done() && !nf.done(); tris.next(), nf.next()) {
             hpsTriPoly* tri = makeTriangle(tris.face());
-            const hpsPoint* n = normalAt(normals, nf.face()[0]);
-            if (tri && n) tri->getPropertyContainer().setPropertyPoly(makeNormal(*n));
+            if (tri && names(nf.face()[0])) mesh->setFaceNormal(tri, nf.face()[0]);
         }
     } else if (noNormalIndex) {                                            // D
+        // A coordIndex value is the id of its vertex, so each corner's
+        // normal is the one of its vertex's id.
         for (; !tris.done(); tris.next()) {
             const int* t = tris.face();
             hpsTriPoly* tri = makeTriangle(t);
-            if (!tri) continue;
-            hpsPolyPropertyContainer& props = tri->getPropertyContainer();
-            if (const hpsPoint* n = normalAt(normals, t[0])) props.setPropertyV1(makeNormal(*n));
-            if (const hpsPoint* n = normalAt(normals, t[1])) props.setPropertyV2(makeNormal(*n));
-            if (const hpsPoint* n = normalAt(normals, t[2])) props.setPropertyV3(makeNormal(*n));
+            if (tri && (names(t[0]) || names(t[1]) || names(t[2]))) mesh->setCornerNormalsByVertex(tri);
         }
     } else {                                                               // E
         for (KeptFaces nf(normalFaces, 3, 1); !tris.done() && !nf.done(); tris.next(), nf.next()) {
@@ -314,10 +387,7 @@ void SceneBuilder::buildFaceSetMesh() {
             // A one-entry normal face names no corner normals.
             if (!tri || nf.faceSize() != 3) continue;
             const int* f = nf.face();
-            hpsPolyPropertyContainer& props = tri->getPropertyContainer();
-            if (const hpsPoint* n = normalAt(normals, f[0])) props.setPropertyV1(makeNormal(*n));
-            if (const hpsPoint* n = normalAt(normals, f[1])) props.setPropertyV2(makeNormal(*n));
-            if (const hpsPoint* n = normalAt(normals, f[2])) props.setPropertyV3(makeNormal(*n));
+            if (names(f[0]) || names(f[1]) || names(f[2])) mesh->setCornerNormals(tri, f[0], f[1], f[2]);
         }
     }
 
@@ -325,10 +395,10 @@ void SceneBuilder::buildFaceSetMesh() {
         std::cerr << "WARNING: Ignored " << static_cast<int>(outOfRange) << "/" << static_cast<int>(faces)
                   << " faces with indices out of range in IndexedFaceSet." << std::endl;
 
-    // The lists are no longer needed; letting them go before the grid is
-    // built keeps them out of the read's peak memory.
+    // The lists are no longer needed.  The grid is left to the first touch
+    // query: a mesh that is only read and written never needs it.
     resetFaceSetData();
-    mesh->initSpatialPartition();
+    mesh->deferSpatialPartition();
     recordMeshBuilt(*meshNode, 0);
 }
 

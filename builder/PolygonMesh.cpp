@@ -128,7 +128,7 @@ std::size_t SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
     warnIgnoredFaces(faces, polygonFaces - dropped, normalFaces.size(), normalFacesKept);
 
     resetFaceSetData();
-    mesh.initSpatialPartition();
+    mesh.deferSpatialPartition();
     return cutTriangles;
 }
 

@@ -278,9 +278,25 @@ void SceneBuilder::rememberNameOfNodeThatBuildsNothing(TokenCode nodeType, const
 void SceneBuilder::endNamedData(TokenCode nodeType) {
     if ((nodeType == tok::Coordinate || nodeType == tok::Normal) && !namedData.empty()) {
         const bool points = nodeType == tok::Coordinate;
-        const GrowingArray<hpsPoint>& values =
-            !namedDataInMesh ? namedDataValues : points ? coordinatePoints : normalVectors;
-        (points ? sharedPoints : sharedVectors)[namedData].assign(values.begin(), values.end());
+        const std::size_t n = nodeTypeStack.size();
+        const hpsTriPolyMesh* mesh = namedDataInMesh && n >= 2 ? meshFilledOnArrival(nodeTypeStack[n - 2]) : nullptr;
+        if (mesh) {
+            // Its values are the mesh's vertices or normals already.
+            std::vector<hpsPoint>& kept = (points ? sharedPoints : sharedVectors)[namedData];
+            const int count = points ? mesh->getNumVertices() : mesh->getNumNormals();
+            kept.clear();
+            kept.reserve(static_cast<std::size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                hpsPoint v;
+                if (points) v = *mesh->getVertex(i);
+                else mesh->getNormal(i)->getPoint3DValue(v);
+                kept.push_back(v);
+            }
+        } else {
+            const GrowingArray<hpsPoint>& values =
+                !namedDataInMesh ? namedDataValues : points ? coordinatePoints : normalVectors;
+            (points ? sharedPoints : sharedVectors)[namedData].assign(values.begin(), values.end());
+        }
         namedData.clear();
         namedDataValues.clear();
     } else if (nodeType == tok::Shape && !namedShape.empty()) {
@@ -301,6 +317,10 @@ bool SceneBuilder::useSharedData(const std::string& name) {
     const auto it = table.find(name);
     if (it == table.end()) return false;
     if (isMeshNodeType(nodeTypeStack.back()) && currentNodeIsMeshNode()) {
+        if (meshFilledOnArrival(nodeTypeStack.back())) {
+            addSharedToMesh(field, it->second);
+            return true;
+        }
         GrowingArray<hpsPoint>& list = field == tok::coord ? coordinatePoints : normalVectors;
         for (const hpsPoint& p : it->second) list.push_back(p);
     }

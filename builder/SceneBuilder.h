@@ -133,6 +133,17 @@ private:
     int collectIndex(FaceList& faces, int& newFacePending, const char* text);
     int collectToSink(const char* text);
     std::size_t collectPointRun(GrowingArray<hpsPoint>& list, const ElementRun& run);
+    // The points of a face set's own Coordinate become the vertices of its
+    // mesh as they arrive, and its Normal's vectors the mesh's normals,
+    // with no list in between.
+    hpsTriPolyMesh* meshFilledOnArrival(TokenCode faceSetType) const;
+    void addToMesh(const hpsPoint& value) {
+        if (valueSink == ValueSink::MeshVertices) arrivalMesh->createVertex(value, hpsTriPolyMesh::kAutoId);
+        else arrivalMesh->addNormal(value);
+    }
+    int collectIntoMesh(const char* text);
+    std::size_t collectRunIntoMesh(const ElementRun& run);
+    void addSharedToMesh(TokenCode field, const std::vector<hpsPoint>& values);
     std::size_t collectIndexRun(FaceList& faces, int& newFacePending, const ElementRun& run);
     bool currentNodeIsMeshNode() const;
     void addMeshNode(); // an empty mesh node, attached; becomes currentNode
@@ -237,9 +248,12 @@ private:
         NormalVectors,
         CoordinateIndices,
         NormalIndices,
-        NamedData // the values of a DEF'd Coordinate or Normal outside a face set
+        NamedData, // the values of a DEF'd Coordinate or Normal outside a face set
+        MeshVertices, // the points of an IndexedFaceSet's Coordinate: arrivalMesh
+        MeshNormals   // the vectors of its Normal: arrivalMesh
     };
     ValueSink valueSink = ValueSink::None;
+    hpsTriPolyMesh* arrivalMesh = nullptr; // while valueSink is MeshVertices or MeshNormals
 
     // The separators of the open Transform nodes, innermost last (null for
     // one that could not be attached).  A Transform's own field values go to

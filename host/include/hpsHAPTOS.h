@@ -380,6 +380,17 @@ private:
 // Owns what is set on it; setting a slot again deletes the old property.
 // Should memory run out when the first property is set, the property given
 // is deleted and std::bad_alloc thrown, the container staying empty.
+//
+// The container of a mesh's triangle may instead refer to normals of the
+// mesh's normal table by index (hpsTriPolyMesh::setCornerNormals and its
+// kin).  Its getters then return the table's entries: views that stay valid
+// as long as the mesh, that the container does not own and that no one may
+// delete.  An index that names no normal when asked for gives none.  Setting
+// any slot of such a container first gives it copies of its own of the
+// normals it refers to (setting a view it handed out sets that copy); a copy
+// of it is deep, with normals of its own, as for any container.  A
+// container that refers to normals by its vertices' ids keeps doing so only
+// inside its triangle.
 class HPS_HOST_API hpsPolyPropertyContainer {
 public:
     hpsPolyPropertyContainer() = default;
@@ -400,8 +411,25 @@ public:
     hpsPolyProperty* getPropertyPoly(int kindId) const { return get(3, kindId); }
 
 private:
+    friend class hpsTriPolyMesh;
     void set(int slot, hpsPolyProperty* p);
     hpsPolyProperty* get(int slot, int kindId) const;
+    // The table entry a container that refers to its mesh's normals has in
+    // `slot`, or null.
+    hpsPolyProperty* view(int slot) const;
+    // Refers to normals of table `table`: `kind` and the indices as
+    // described in the host's NormalTables.h.  Throws std::bad_alloc,
+    // leaving the container as it was.
+    void referToNormals(std::uint32_t kind, std::uint32_t table, const std::uint32_t (&index)[3]);
+    // The same reference as `other`'s (which refers to a table) into table
+    // `table`; std::bad_alloc leaves this container empty.
+    void referLike(const hpsPolyPropertyContainer& other, std::uint32_t table);
+    // Gives a container that refers to normals copies of its own of them;
+    // `p`, about to be set, becomes the copy when it is one of the views.
+    // Should memory run out, `p` is deleted unless it is a view.
+    void ownViews(hpsPolyProperty*& p);
+    // Lets go of the slot array or record held, leaving the container empty.
+    void release();
     // The number of an array of four slots (three corners, then the whole
     // triangle), taken on the first set: most triangles carry no property,
     // and this keeps a bare triangle small.  0 while every slot is empty.
@@ -434,6 +462,7 @@ public:
 
 private:
     friend class hpsTriPolyMesh;
+    friend class hpsPolyPropertyContainer; // finds its triangle's vertices
     hpsVertex* v_[3];
     int id_;
     hpsPolyPropertyContainer properties_;
@@ -462,12 +491,41 @@ public:
     // Reserve room for what is known to come (optional); std::bad_alloc
     // when even that room is not there.
     void reserve(std::size_t vertices, std::size_t triangles);
+    // Empties the mesh: vertices (automatic ids start again at 0),
+    // triangles, normal table and grid; the crease angle stays.  Pointers
+    // into the mesh are no longer valid.  std::bad_alloc leaves it as it was.
+    void clear();
 
     int getNumVertices() const;
     int getNumTriPolys() const;
     hpsVertex* getVertex(int index) const;   // in creation order, or null
     hpsTriPoly* getTriPoly(int index) const; // in creation order, or null
     hpsVertex* findVertex(int id) const;     // by id, or null
+
+    // The normal table: normals kept once each and known by index, to
+    // which triangles' property containers may refer instead of holding
+    // normal objects of their own (see hpsPolyPropertyContainer).  Adding
+    // returns the new normal's index (0, 1, 2 ...), or -1 when the table is
+    // full; it throws std::bad_alloc when memory runs out.
+    int addNormal(const hpsVector& normal);
+    void reserveNormals(std::size_t normals);
+    // Empties the table; triangles that refer to it find no normals until
+    // new ones are added.  Pointers to its entries are no longer valid.
+    void clearNormals();
+    int getNumNormals() const;
+    // Entry `index` of the table (a view owned by the mesh), or null.
+    const hpsNormalPolyProperty* getNormal(int index) const;
+
+    // Make the property container of `t`, a triangle of this mesh, refer to
+    // the normal table, in place of what it held before: the corners to the
+    // normals n1, n2 and n3 (the face none), the face to normal n (the
+    // corners none), or each corner to the normal whose index is the id of
+    // its vertex (which costs the triangle nothing).  A negative index, or
+    // one beyond the table when a getter asks, names no normal.  These throw
+    // std::bad_alloc, the container left as it was.
+    void setCornerNormals(hpsTriPoly* t, int n1, int n2, int n3);
+    void setFaceNormal(hpsTriPoly* t, int n);
+    void setCornerNormalsByVertex(hpsTriPoly* t);
 
     void setCreaseAngle(double a) { creaseAngle_ = a; }
     double getCreaseAngle() const { return creaseAngle_; }
@@ -477,6 +535,14 @@ public:
     // triangles and vertices).  Should memory run out it throws
     // std::bad_alloc, the mesh left without a grid (queries then scan).
     void initSpatialPartition();
+    // Asks for the grid without building it: the first query (trianglesNear)
+    // builds it, so that a mesh that is read and written, never touched,
+    // costs neither the time nor the memory.  Never throws; should memory
+    // run out in that build, the mesh stays without a grid and queries scan.
+    void deferSpatialPartition();
+    // True when the mesh has its grid, or has one asked for that the next
+    // query builds; false again once a triangle is added, or once a
+    // deferred build has run out of memory.
     bool hasSpatialPartition() const;
     // Axis-aligned bounds of the vertices used by triangles; false when empty.
     bool getBounds(hpsPoint& lo, hpsPoint& hi) const;

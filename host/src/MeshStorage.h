@@ -1,5 +1,6 @@
 // What a mesh keeps (hpsTriPolyMesh::Storage): its vertices and triangles,
-// their ids, which vertices are used, and the grid over the triangles.
+// their ids, which vertices are used, its normal table, and the grid over
+// the triangles.
 //
 // The mesh API (hpsTriPolyMesh.cpp) and the grid (SpatialGrid.cpp) both
 // work on it.
@@ -9,16 +10,43 @@
 
 #include "BlockArray.h"
 #include "IdTable.h"
+#include "NormalTables.h"
 #include "SpatialGrid.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 struct hpsTriPolyMesh::Storage {
+    Storage() = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+    ~Storage() {
+        // A normal's destructor does nothing: the blocks go without a
+        // visit to each.
+        normals.clear(false);
+        if (tableNumber) hpsvrml::host::normalTables.give(tableNumber);
+    }
+
     hpsvrml::host::BlockArray<hpsVertex> vertices;
     hpsvrml::host::BlockArray<hpsTriPoly> triangles;
+
+    // The normal table (NormalTables.h), and its number once a triangle
+    // refers to it (0 before).
+    hpsvrml::host::NormalTable normals;
+    std::uint32_t tableNumber = 0;
+
+    // The table's number, taken on the first call; throws std::bad_alloc.
+    std::uint32_t table() {
+        if (!tableNumber) {
+            const std::uint32_t number = hpsvrml::host::normalTables.take();
+            hpsvrml::host::normalTables.at(number) = &normals;
+            tableNumber = number;
+        }
+        return tableNumber;
+    }
 
     // While every vertex id equals its creation index, ids are looked up
     // directly; the first id that breaks this fills `ids`.
@@ -56,7 +84,13 @@ struct hpsTriPolyMesh::Storage {
         int cells[3] = {1, 1, 1};
         hpsvrml::host::LargeArray<std::uint32_t> start;
     };
-    bool partitioned = false;
+    // Whether the grid is built, and whether it is asked for and left to
+    // the first query to build (deferSpatialPartition).  Atomic, as queries
+    // are const and may run side by side: the one that finds the grid
+    // asked for builds it under gridBusy, and the others see it complete.
+    std::atomic<bool> partitioned{false};
+    std::atomic<bool> gridWanted{false};
+    std::atomic<bool> gridBusy{false};
     bool hasBounds = false;
     // Some triangle has an infinite corner, so its box reaches beyond the
     // bounds (on the grid it reaches the outermost cells).
@@ -123,5 +157,8 @@ struct hpsTriPolyMesh::Storage {
     void chooseCellSizes(const double (&extent)[3], std::size_t count, double (&size)[3]) const;
     void dropGrid();
     void build();
+    // The build a query makes of a grid asked for: should memory run out,
+    // the mesh stays without a grid and the query scans.
+    void buildWanted() noexcept;
     void copyGrid(const Storage& from);
 };

@@ -1,8 +1,10 @@
-// The two property pools themselves (PropertyPools.h), and what they do
-// out of line: add a block of property slots, take a slot array.
+// The property pools themselves (PropertyPools.h, and the normal records
+// and tables of NormalTables.h), and what they do out of line: add a block
+// of property slots.
 #include "PropertyPools.h"
 
 #include "LargeBlocks.h"
+#include "NormalTables.h"
 
 namespace hpsvrml {
 namespace host {
@@ -22,29 +24,8 @@ void PropertyPool::addBlock() {
 #endif
 
 SlotArrays slotArrays;
-
-std::uint32_t SlotArrays::take() {
-    std::uint32_t number;
-    {
-        SpinHold hold(busy_);
-        if (free_) {
-            number = free_;
-            std::memcpy(&free_, at(number), sizeof free_);
-        } else {
-            if (next_ == 0) next_ = 1;                          // 0 is "none"
-            if (next_ == 0xFFFFFFFFu) throw std::bad_alloc(); // every number in use
-            const std::size_t chunk = next_ >> kChunkShift;
-            if (!chunks_[chunk].load(std::memory_order_relaxed))
-                chunks_[chunk].store(static_cast<Array*>(allocateLargeBlock(sizeof(Array) << kChunkShift)),
-                                     std::memory_order_release);
-            number = next_++;
-        }
-        ++live_;
-    }
-    hpsPolyProperty** slots = at(number);
-    for (int i = 0; i < 4; ++i) slots[i] = nullptr;
-    return number;
-}
+NormalRecords normalRecords;
+NormalTables normalTables;
 
 } // namespace host
 } // namespace hpsvrml

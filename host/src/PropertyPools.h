@@ -8,6 +8,7 @@
 
 #include "hpsHAPTOS.h"
 
+#include "NumberedPool.h"
 #include "Pools.h"
 
 #include <atomic>
@@ -88,52 +89,37 @@ extern PropertyPool propertyPool __attribute__((visibility("hidden")));
 
 // The slot arrays of property containers: four property pointers each,
 // known by a number, so that a container is four bytes and a bare triangle
-// (three corners, an id and its container) is 32.  Number 0 means "none".
+// (three corners, an id and its container) is 32.  Number 0 means "none";
+// numbers stay below 2^31, as a container with the top bit set refers to a
+// mesh's normal table instead (NormalTables.h).
 //
-// Arrays live in chunks of 131072 (4 MiB), recycled through a free list and
-// kept for the life of the process, like the property pool (and for the
-// same reasons the table is constant-initialised and never destroyed).
-// Finding an array by its number takes no lock: a chunk is published
-// before any number in it is handed out, and is never moved or freed.
+// Arrays live in chunks of 131072 (4 MiB) of a NumberedPool, recycled
+// through its free list and kept for the life of the process.
 class SlotArrays {
 public:
     constexpr SlotArrays() = default;
 
-    // An array with four empty slots; throws std::bad_alloc.  Out of line,
-    // in PropertyPools.cpp: it may start a chunk.
-    std::uint32_t take();
-
-    void give(std::uint32_t number) {
-        SpinHold hold(busy_);
-        std::memcpy(at(number), &free_, sizeof free_);
-        free_ = number;
-        --live_;
+    // An array with four empty slots; throws std::bad_alloc.
+    std::uint32_t take() {
+        const std::uint32_t number = pool_.take();
+        hpsPolyProperty** slots = at(number);
+        for (int i = 0; i < 4; ++i) slots[i] = nullptr;
+        return number;
     }
 
-    hpsPolyProperty** at(std::uint32_t number) const {
-        Array* chunk = chunks_[number >> kChunkShift].load(std::memory_order_acquire);
-        return chunk[number & ((1u << kChunkShift) - 1)].slot;
-    }
+    void give(std::uint32_t number) { pool_.give(number); }
+
+    hpsPolyProperty** at(std::uint32_t number) const { return pool_.at(number).slot; }
 
     // Arrays in use, by any container.
-    std::size_t live() {
-        SpinHold hold(busy_);
-        return live_;
-    }
+    std::size_t live() { return pool_.live(); }
 
 private:
-    static constexpr unsigned kChunkShift = 17;
-    static constexpr std::size_t kChunks = std::size_t(1) << (32 - kChunkShift);
-
     struct Array {
         hpsPolyProperty* slot[4];
     };
 
-    std::atomic<Array*> chunks_[kChunks] = {};
-    std::atomic<bool> busy_{false};
-    std::uint32_t free_ = 0; // first free array; each free one holds the next
-    std::uint32_t next_ = 0; // first array never handed out
-    std::size_t live_ = 0;
+    NumberedPool<Array, 17, std::uint32_t(1) << 31> pool_;
 };
 
 // Hidden in the declaration, like propertyPool.

@@ -1,8 +1,10 @@
 // The grid of a mesh: its build, from the mesh's vertices and triangles, and
-// the touch query that reads it (hpsTriPolyMesh::trianglesNear).
+// the touch query that reads it (hpsTriPolyMesh::trianglesNear), which also
+// builds a grid that was asked for and left to the first query.
 //
 // How the grid is laid out is told beside its fields, in MeshStorage.h.
 #include "MeshStorage.h"
+#include "Pools.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,7 @@ using hpsvrml::host::BlockArray;
 using hpsvrml::host::GridShape;
 using hpsvrml::host::kLevels;
 using hpsvrml::host::LargeArray;
+using hpsvrml::host::SpinHold;
 
 namespace {
 
@@ -174,7 +177,8 @@ void hpsTriPolyMesh::Storage::dropGrid() {
 }
 
 void hpsTriPolyMesh::Storage::copyGrid(const Storage& from) {
-    partitioned = from.partitioned;
+    partitioned = from.partitioned.load();
+    gridWanted = from.gridWanted.load();
     hasBounds = from.hasBounds;
     unbounded = from.unbounded;
     for (int a = 0; a < 3; ++a) {
@@ -337,7 +341,19 @@ void hpsTriPolyMesh::Storage::build() {
     partitioned = true;
 }
 
+void hpsTriPolyMesh::Storage::buildWanted() noexcept {
+    SpinHold hold(gridBusy);
+    if (partitioned || !gridWanted) return; // another query built it meanwhile
+    try {
+        build();
+    } catch (...) {
+        dropGrid();
+    }
+    gridWanted = false;
+}
+
 std::vector<int> hpsTriPolyMesh::trianglesNear(const hpsPoint& lo, const hpsPoint& hi) const {
+    if (!s_->partitioned && s_->gridWanted) s_->buildWanted();
     const Storage& s = *s_;
     const double qlo[3] = {lo.x, lo.y, lo.z}, qhi[3] = {hi.x, hi.y, hi.z};
     std::vector<int> found;

@@ -1,13 +1,17 @@
 // The mesh API of hpsTriPolyMesh: vertices and triangles in creation order,
-// found by index or by id (its grid and touch query: SpatialGrid.cpp).
+// found by index or by id, and the normal table (its grid and touch query:
+// SpatialGrid.cpp).
 //
 // A mesh read from a file may hold millions of triangles, each with a normal
 // per corner, so nothing here allocates per element: vertices and triangles
 // live in block arrays, vertex ids are looked up directly while they are
 // dense (0, 1, 2 ...) and through an open-addressing table only once an
-// explicit id breaks that pattern, and normal properties come from a pool,
-// as do the property slots of the triangles that have any (a bare triangle
-// is four pointers and an id).
+// explicit id breaks that pattern, and normals are kept once each in the
+// mesh's normal table, to which triangles refer by index (NormalTables.h;
+// a triangle whose corners take the normals of their vertices costs nothing
+// more than a bare one, three corners, an id and its container).  Normal
+// properties set one by one come from a pool, as do the property slots of
+// the triangles that have any.
 #include "hpsHAPTOS.h"
 
 #include "MeshStorage.h"
@@ -15,9 +19,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <cstddef>
 #include <new>
 
+using hpsvrml::host::kByVertex;
+using hpsvrml::host::kCorners;
+using hpsvrml::host::kFace;
+using hpsvrml::host::kNoNormal;
+using hpsvrml::host::normalRecords;
 using hpsvrml::host::slotArrays;
 
 namespace {
@@ -44,10 +54,19 @@ hpsTriPolyMesh::hpsTriPolyMesh(const hpsTriPolyMesh& other)
         s_->seenLo[a] = from.seenLo[a];
         s_->seenHi[a] = from.seenHi[a];
     }
-    // Same ids, so each corner is found again by its vertex's id.
+    s_->normals.reserve(from.normals.size());
+    from.normals.forEach([&](const hpsNormalPolyProperty& n) { s_->normals.emplace(n); });
+    // Same ids, so each corner is found again by its vertex's id.  A
+    // container that refers to the normal table refers to the copy's.
     from.triangles.forEach([&](const hpsTriPoly& t) {
-        hpsTriPoly* copy = s_->triangles.emplace(t);
-        for (int c = 0; c < 3; ++c) copy->v_[c] = s_->byId(t.v_[c]->getId());
+        if (!(t.properties_.slots_ & hpsvrml::host::kIndexed)) {
+            hpsTriPoly* copy = s_->triangles.emplace(t);
+            for (int c = 0; c < 3; ++c) copy->v_[c] = s_->byId(t.v_[c]->getId());
+            return;
+        }
+        hpsTriPoly* copy = s_->triangles.emplace(s_->byId(t.v_[0]->getId()), s_->byId(t.v_[1]->getId()),
+                                                 s_->byId(t.v_[2]->getId()), t.id_);
+        copy->properties_.referLike(t.properties_, s_->table());
     });
     s_->copyGrid(from);
 }
@@ -55,7 +74,7 @@ hpsTriPolyMesh::hpsTriPolyMesh(const hpsTriPolyMesh& other)
 hpsTriPolyMesh::~hpsTriPolyMesh() {
     // Triangles without properties have nothing to destroy; when no
     // container anywhere holds any, the blocks go without a visit to each.
-    s_->triangles.clear(slotArrays.live() != 0);
+    s_->triangles.clear(slotArrays.live() != 0 || normalRecords.live() != 0);
 }
 
 // Running out of memory throws std::bad_alloc, which the reader turns into
@@ -102,7 +121,10 @@ hpsTriPoly* hpsTriPolyMesh::createTriPoly(int v1, int v2, int v3, int id) {
     s.markUsed(a);
     s.markUsed(b);
     s.markUsed(c);
-    s.partitioned = false;
+    // A new triangle drops the grid, built or asked for.  Plain stores:
+    // a mesh is not changed while it is queried.
+    s.partitioned.store(false, std::memory_order_relaxed);
+    s.gridWanted.store(false, std::memory_order_relaxed);
     return t;
 }
 
@@ -112,6 +134,51 @@ void hpsTriPolyMesh::reserve(std::size_t vertices, std::size_t triangles) {
     s_->triangles.reserve(std::min(triangles, kMaxElements));
     s_->used.reserve(vertices / 64 + 1);
     if (s_->sparseIds) s_->ids.reserve(vertices);
+}
+
+void hpsTriPolyMesh::clear() {
+    std::unique_ptr<Storage> empty(new Storage);
+    s_->triangles.clear(slotArrays.live() != 0 || normalRecords.live() != 0);
+    s_.swap(empty);
+}
+
+int hpsTriPolyMesh::addNormal(const hpsVector& normal) {
+    if (s_->normals.size() >= kMaxElements) return -1;
+    s_->normals.emplace(normal);
+    return static_cast<int>(s_->normals.size() - 1);
+}
+
+void hpsTriPolyMesh::reserveNormals(std::size_t normals) { s_->normals.reserve(std::min(normals, kMaxElements)); }
+
+void hpsTriPolyMesh::clearNormals() { s_->normals.clear(false); }
+
+int hpsTriPolyMesh::getNumNormals() const { return static_cast<int>(s_->normals.size()); }
+
+const hpsNormalPolyProperty* hpsTriPolyMesh::getNormal(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= s_->normals.size()) return nullptr;
+    return &s_->normals[static_cast<std::size_t>(index)];
+}
+
+namespace {
+
+// A table index as a container keeps it: a negative one names no normal.
+std::uint32_t tableIndex(int n) { return n < 0 ? kNoNormal : static_cast<std::uint32_t>(n); }
+
+} // namespace
+
+void hpsTriPolyMesh::setCornerNormals(hpsTriPoly* t, int n1, int n2, int n3) {
+    const std::uint32_t index[3] = {tableIndex(n1), tableIndex(n2), tableIndex(n3)};
+    t->properties_.referToNormals(kCorners, s_->table(), index);
+}
+
+void hpsTriPolyMesh::setFaceNormal(hpsTriPoly* t, int n) {
+    const std::uint32_t index[3] = {tableIndex(n), kNoNormal, kNoNormal};
+    t->properties_.referToNormals(kFace, s_->table(), index);
+}
+
+void hpsTriPolyMesh::setCornerNormalsByVertex(hpsTriPoly* t) {
+    const std::uint32_t none[3] = {kNoNormal, kNoNormal, kNoNormal};
+    t->properties_.referToNormals(kByVertex, s_->table(), none);
 }
 
 int hpsTriPolyMesh::getNumVertices() const { return static_cast<int>(s_->vertices.size()); }
@@ -137,11 +204,16 @@ void hpsTriPolyMesh::initSpatialPartition() {
         // The mesh stays usable without its grid (queries scan every
         // triangle), but the caller learns that memory ran out.
         s_->dropGrid();
+        s_->gridWanted = false;
         throw;
     }
 }
 
-bool hpsTriPolyMesh::hasSpatialPartition() const { return s_->partitioned; }
+void hpsTriPolyMesh::deferSpatialPartition() {
+    if (!s_->partitioned) s_->gridWanted = true;
+}
+
+bool hpsTriPolyMesh::hasSpatialPartition() const { return s_->partitioned || s_->gridWanted; }
 
 bool hpsTriPolyMesh::getBounds(hpsPoint& lo, hpsPoint& hi) const {
     const Storage& s = *s_;

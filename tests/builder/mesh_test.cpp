@@ -76,6 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
                 warnOutOfRange(1, 2)},
         MeshRow{"IndexNamingNoVertexMakesNoTriangle", with(kPoints, "coordIndex [ 0 1 9 -1 2 3 4 ] "), "2 3 4",
                 warnOutOfRange(1, 2)},
+        // Field order is free: faces may come before the points, and a
+        // second coord replaces the first (its 3 points leave the face
+        // naming point 6 out of range).
+        MeshRow{"FacesBeforePoints", with("coordIndex [ 0 1 2 -1 2 3 4 ] ", kPoints), "0 1 2; 2 3 4"},
+        MeshRow{"SecondCoordReplacesTheFirst",
+                with("coord Coordinate { point [ 5 5 5, 6 6 6, 7 7 7 ] } coordIndex [ 0 1 2 -1 4 5 6 ] ", kPoints),
+                "0 1 2", warnOutOfRange(1, 2)},
         MeshRow{"IgnoredFieldsChangeNothing",
                 with(kPoints,
                      "ccw FALSE solid TRUE convex TRUE colorPerVertex FALSE color Color { color [ 1 0 0 ] } "
@@ -114,6 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
                 with(kPoints, kNormals,
                      "normalPerVertex FALSE coordIndex [ 0 1 2 -1 1 2 3 -1 2 3 4 ] normalIndex [ 3 -1 -5 -1 0 ] "),
                 "0 1 2; 1 2 3; 2 3 4 P(0 0 1)"},
+        // A second normal field replaces the vectors of the first, and the
+        // normals may come first of all.
+        MeshRow{"SecondNormalReplacesTheFirst",
+                with("normal Normal { vector [ 9 9 9, 8 8 8 ] } normalPerVertex FALSE ", kPoints, kNormals) +
+                    "coordIndex [ 0 1 2 -1 1 2 3 ] ",
+                "0 1 2 P(0 0 1); 1 2 3 P(0 1 0)"},
         // D: per corner, by vertex index.
         MeshRow{"PerCornerByVertex",
                 with(kPoints, "normal Normal { vector [ 0 0 1, 0 1 0, 1 0 0, 0 0 -1, 0 -1 0 ] } ",
@@ -215,6 +228,22 @@ TEST(Mesh, SharedCoordinateAndNormalFillTheSecondFaceSet) {
     EXPECT_EQ(describeTriangles(second), "2 1 0 V(1 0 0|0 1 0|0 0 1)");
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.out, "") << "no warning for names the file defines";
+}
+
+// The same with the faces first, and the Coordinate DEF'd outside any face
+// set: the second face set's vertices are the shared points.
+TEST(Mesh, SharedCoordinateAfterTheFaces) {
+    const ReadResult r = readText(
+        std::string(kHeader) +
+        "Shape { geometry IndexedLineSet { coord DEF L Coordinate { point [ 3 0 0, 0 3 0, 0 0 3 ] } } }\n"
+        "Shape { geometry IndexedFaceSet { coordIndex [ 0 1 2 ] coord DEF C Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } } }\n"
+        "Shape { geometry IndexedFaceSet { coordIndex [ 2 1 0 ] coord USE C } }\n"
+        "Shape { geometry IndexedFaceSet { coordIndex [ 1 2 0 ] coord USE L } }\n");
+    EXPECT_EQ(describeVertices(*findMesh(r.root.get(), 1)->getMesh()), "0=(0 0 0) 1=(1 0 0) 2=(0 1 0)");
+    EXPECT_EQ(describeTriangles(*findMesh(r.root.get(), 1)->getMesh()), "2 1 0");
+    EXPECT_EQ(describeVertices(*findMesh(r.root.get(), 2)->getMesh()), "0=(3 0 0) 1=(0 3 0) 2=(0 0 3)");
+    EXPECT_EQ(describeTriangles(*findMesh(r.root.get(), 2)->getMesh()), "1 2 0");
+    EXPECT_EQ(r.errors, "");
 }
 
 // A USE inside the face set makes the copy the node attached last; the face

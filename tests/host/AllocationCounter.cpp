@@ -5,18 +5,23 @@
 #include "AllocationCounter.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace {
 
 constexpr std::size_t kHeader = 16; // keeps the default 16-byte alignment
 
+// The counts are shared by every thread of the test (queries side by side
+// allocate too).
+std::mutex countsLock;
 hostcount::Totals counts;
 bool failing = false;
 std::size_t failingFrom = 0;
 std::size_t failCountdown = 0; // 0: none; else requests until the one that fails
 
 void* allocate(std::size_t size) {
+    const std::lock_guard<std::mutex> hold(countsLock);
     if (failing && size >= failingFrom) throw std::bad_alloc();
     if (failCountdown && --failCountdown == 0) throw std::bad_alloc();
     void* raw = std::malloc(size + kHeader);
@@ -32,6 +37,7 @@ void release(void* p) {
     if (!p) return;
     void* raw = static_cast<char*>(p) - kHeader;
     const std::size_t size = *static_cast<std::size_t*>(raw);
+    const std::lock_guard<std::mutex> hold(countsLock);
     // Blocks made before a reset may be freed after it.
     counts.liveBytes = counts.liveBytes >= size ? counts.liveBytes - size : 0;
     std::free(raw);
@@ -40,8 +46,14 @@ void release(void* p) {
 } // namespace
 
 namespace hostcount {
-Totals totals() { return counts; }
-void reset() { counts = Totals{}; }
+Totals totals() {
+    const std::lock_guard<std::mutex> hold(countsLock);
+    return counts;
+}
+void reset() {
+    const std::lock_guard<std::mutex> hold(countsLock);
+    counts = Totals{};
+}
 void failFrom(std::size_t bytes) {
     failing = true;
     failingFrom = bytes;

@@ -18,6 +18,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -570,12 +571,15 @@ TEST_P(PartitionQueryTest, FindsExactlyTheTrianglesNearTheBox) {
     queries.push_back({hpsPoint(1e9, 1e9, 1e9), hpsPoint(2e9, 2e9, 2e9)}); // nothing, or the far corner
     queries.push_back({hi, lo});                             // an empty box
     // Without the grid (a scan) and with it, the answer is the same, and a
-    // copy of the mesh with its grid answers the same again.
-    for (int pass = 0; pass < 3; ++pass) {
+    // copy of the mesh with its grid answers the same again; so does a copy
+    // made before, whose grid is deferred to its first query.
+    hpsTriPolyMesh deferred(mesh);
+    deferred.deferSpatialPartition();
+    for (int pass = 0; pass < 4; ++pass) {
         if (pass == 1) mesh.initSpatialPartition();
         std::unique_ptr<hpsTriPolyMesh> copy;
         if (pass == 2) copy = std::make_unique<hpsTriPolyMesh>(mesh);
-        const hpsTriPolyMesh& m = copy ? *copy : mesh;
+        const hpsTriPolyMesh& m = pass == 3 ? deferred : copy ? *copy : mesh;
         ASSERT_EQ(m.hasSpatialPartition(), pass > 0);
         for (const auto& q : queries)
             ASSERT_EQ(m.trianglesNear(q.first, q.second), bruteForce(mesh, q.first, q.second))
@@ -585,6 +589,22 @@ TEST_P(PartitionQueryTest, FindsExactlyTheTrianglesNearTheBox) {
     ASSERT_TRUE(mesh.getBounds(gridLo, gridHi));
     EXPECT_EQ(gridLo, lo);
     EXPECT_EQ(gridHi, hi);
+}
+
+// Queries are const and may run side by side: on a mesh whose grid is
+// deferred, one of them builds it and every one finds the same triangles.
+TEST(SpatialPartition, DeferredGridIsBuiltOnceForQueriesSideBySide) {
+    hpsTriPolyMesh mesh;
+    buildGrid(mesh, 300);
+    const hpsPoint qlo(40.5, 70.5, -1), qhi(45, 72, 1);
+    const std::vector<int> expected = bruteForce(mesh, qlo, qhi);
+    mesh.deferSpatialPartition();
+    std::vector<std::vector<int>> found(4);
+    std::vector<std::thread> threads;
+    for (auto& f : found) threads.emplace_back([&mesh, &f, qlo, qhi] { f = mesh.trianglesNear(qlo, qhi); });
+    for (auto& t : threads) t.join();
+    for (const auto& f : found) EXPECT_EQ(f, expected);
+    EXPECT_TRUE(mesh.hasSpatialPartition());
 }
 
 // Random triangles around random centres, of sizes spread over `decades`
@@ -804,6 +824,35 @@ TEST(OutOfMemory, GridThatCannotBeBuiltLeavesTheScan) {
     mesh.initSpatialPartition();
     EXPECT_TRUE(mesh.hasSpatialPartition());
     EXPECT_EQ(mesh.trianglesNear(qlo, qhi), bruteForce(mesh, qlo, qhi));
+}
+
+// A grid deferred to the first query that cannot be built there throws
+// nothing into the query: it scans, and the mesh says it has no grid.
+// Asked for again with memory back, the next query builds it.
+TEST(OutOfMemory, DeferredGridThatCannotBeBuiltLeavesTheScan) {
+    hpsTriPolyMesh mesh;
+    buildGrid(mesh, 400);
+    mesh.deferSpatialPartition();
+    EXPECT_TRUE(mesh.hasSpatialPartition());
+    const hpsPoint qlo(10.5, 20.5, -1), qhi(12, 21, 1);
+    {
+        FailingAllocations failing(1 << 20);
+        std::vector<int> found;
+        EXPECT_NO_THROW(found = mesh.trianglesNear(qlo, qhi));
+        EXPECT_EQ(found, bruteForce(mesh, qlo, qhi));
+    }
+    EXPECT_FALSE(mesh.hasSpatialPartition());
+    mesh.deferSpatialPartition();
+    hostcount::reset();
+    EXPECT_EQ(mesh.trianglesNear(qlo, qhi), bruteForce(mesh, qlo, qhi));
+    EXPECT_GT(hostcount::totals().liveBytes, 318402u * 4); // the grid's lists, built by the query
+    EXPECT_TRUE(mesh.hasSpatialPartition());
+    // A new triangle drops a deferred grid as it drops a built one.
+    mesh.createTriPoly(0, 1, 2, kAuto);
+    EXPECT_FALSE(mesh.hasSpatialPartition());
+    mesh.deferSpatialPartition();
+    mesh.createTriPoly(1, 2, 3, kAuto);
+    EXPECT_FALSE(mesh.hasSpatialPartition());
 }
 
 // When the heap is exhausted, creating throws std::bad_alloc (so that a
