@@ -154,14 +154,21 @@ struct Star {
     std::uint32_t third(std::uint32_t end) const { return other[end ^ 1]; }
 };
 
+// A used vertex dealt to its part of the weld, with its position's hash.
+struct Dealt {
+    std::uint64_t hash;
+    std::uint32_t vertex;
+};
+
 // The working arrays of one analysis, kept by each thread for its next mesh.
 // On a large mesh they come to some hundred megabytes, and memory freshly
 // taken from the system costs a page fault on first touch: taking it anew
 // for every mesh cost as much as the analysis itself.
 struct Scratch {
     std::vector<std::uint8_t> valid, parity;
-    std::vector<std::uint32_t> references, weld, start, corners, triangleParent, boundaryParent;
-    std::vector<std::uint64_t> slots, lastEnd;
+    std::vector<std::uint32_t> references, weld, partStart, start, corners, triangleParent, boundaryParent;
+    std::vector<std::uint64_t> hashes, slots, lastEnd;
+    std::vector<Dealt> dealt;
     std::vector<Tri> welded;
     Star star; // of the vertex being judged
 };
@@ -205,41 +212,17 @@ void widenBounds(const Vec3& p, MeshSoundness& s) {
     s.hi = {std::max(s.hi.x, p.x), std::max(s.hi.y, p.y), std::max(s.hi.z, p.z)};
 }
 
-// Welded vertex ids for the vertices that triangles use (kNone for others).
-// A slot holds a vertex index and, above it, the top bits of its hash, so
-// most probes settle without reading the position; slots are fetched a few
-// vertices ahead, since the table is far larger than the cache.  The same
-// pass takes the bounds of the used vertices, counts the unused ones, and
-// adds up the corners at each welded vertex into w.start[id + 1].
-void weldVertices(const MeshInput& m, Scratch& w, MeshSoundness& s) {
-    constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-    constexpr std::size_t kAhead = 16;
+// The hash of each used vertex, with the bounds of the used vertices and
+// the count of unused ones; the parts' sizes are counted into
+// w.partStart[part + 1].
+std::size_t hashUsedVertices(const MeshInput& m, Scratch& w, unsigned partBits, MeshSoundness& s) {
     const std::size_t n = m.positions.size();
-    const std::vector<std::uint32_t>& references = w.references;
-    std::vector<std::uint32_t>& weld = w.weld;
-    std::vector<std::uint64_t>& slots = w.slots;
-    reserveLarge(weld, n);
-    weld.resize(n);
-    reserveLarge(w.start, n + 1);
-    w.start.assign(n + 1, 0);
-    std::uint32_t* const cornersAt = w.start.data() + 1;
-    reserveLarge(slots, tableSize(n));
-    slots.assign(tableSize(n), kEmpty);
-    const std::size_t mask = slots.size() - 1;
-    // The hashes of the next kAhead vertices, whose slots are on their way.
-    std::uint64_t ahead[kAhead];
-    for (std::size_t v = 0; v < std::min(n, kAhead); ++v) {
-        ahead[v] = positionHash(m.positions[v]);
-        __builtin_prefetch(&slots[ahead[v] & mask]);
-    }
-    std::uint32_t next = 0;
+    const std::uint32_t* const references = w.references.data();
+    std::uint32_t* const weld = w.weld.data();
+    std::uint64_t* const hashes = w.hashes.data();
+    std::uint32_t* const partSize = w.partStart.data() + 1;
+    std::size_t used = 0;
     for (std::size_t v = 0; v < n; ++v) {
-        const std::uint64_t hash = ahead[v % kAhead];
-        if (v + kAhead < n) {
-            const std::uint64_t later = positionHash(m.positions[v + kAhead]);
-            ahead[v % kAhead] = later;
-            __builtin_prefetch(&slots[later & mask]);
-        }
         if (!references[v]) {
             weld[v] = kNone;
             ++s.unusedVertices;
@@ -247,22 +230,94 @@ void weldVertices(const MeshInput& m, Scratch& w, MeshSoundness& s) {
         }
         const Vec3& p = m.positions[v];
         widenBounds(p, s);
-        const std::uint64_t tag = hash & 0xffffffff00000000ULL;
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        hashes[v] = positionHash(p);
+        ++partSize[partBits ? hashes[v] >> (64 - partBits) : 0];
+        ++used;
+    }
+    return used;
+}
+
+// Every used vertex meets the first vertex of its part at its position, in
+// a table small enough for the cache: weld[v] is that first vertex.  A slot
+// holds a vertex index and, above it, the top bits of its hash, so most
+// probes settle without reading the position.
+void weldPart(const MeshInput& m, const Dealt* first, const Dealt* last, Scratch& w) {
+    constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    const std::size_t size = tableSize(static_cast<std::size_t>(last - first));
+    std::uint64_t* const slots = w.slots.data();
+    std::fill(slots, slots + size, kEmpty);
+    const std::size_t mask = size - 1;
+    std::uint32_t* const weld = w.weld.data();
+    for (const Dealt* d = first; d < last; ++d) {
+        const Vec3& p = m.positions[d->vertex];
+        const std::uint64_t tag = d->hash & 0xffffffff00000000ULL;
+        for (std::size_t at = d->hash & mask;; at = (at + 1) & mask) {
             const std::uint64_t slot = slots[at];
             if (slot == kEmpty) {
-                slots[at] = tag | v;
-                weld[v] = next++;
+                slots[at] = tag | d->vertex;
+                weld[d->vertex] = d->vertex;
                 break;
             }
             if ((slot & 0xffffffff00000000ULL) != tag) continue;
             const auto other = static_cast<std::uint32_t>(slot);
             const Vec3& q = m.positions[other];
             if (q.x == p.x && q.y == p.y && q.z == p.z) {
-                weld[v] = weld[other];
+                weld[d->vertex] = other;
                 break;
             }
         }
+    }
+}
+
+// Welded vertex ids for the vertices that triangles use (kNone for others),
+// handed out in vertex order.  One table over all the vertices would be far
+// larger than the cache, every probe a miss; so the used vertices are first
+// dealt by the top bits of their hash into parts of a few thousand, kept in
+// vertex order, and each part is welded in a table of its own.  The ids
+// then follow from each vertex's first at its position, and the corners at
+// each welded vertex add up into w.start[id + 1].
+void weldVertices(const MeshInput& m, Scratch& w, MeshSoundness& s) {
+    constexpr std::size_t kPart = 4096;
+    const std::size_t n = m.positions.size();
+    unsigned partBits = 0;
+    while (partBits < 16 && (n >> partBits) > kPart) ++partBits;
+    const std::size_t parts = std::size_t{1} << partBits;
+    reserveLarge(w.weld, n);
+    w.weld.resize(n);
+    reserveLarge(w.hashes, n);
+    w.hashes.resize(n);
+    w.partStart.assign(parts + 1, 0);
+    const std::size_t used = hashUsedVertices(m, w, partBits, s);
+
+    std::uint32_t* const partStart = w.partStart.data();
+    std::uint32_t begin = 0, largest = 0;
+    for (std::size_t p = 1; p <= parts; ++p) {
+        const std::uint32_t size = partStart[p];
+        partStart[p] = begin;
+        begin += size;
+        largest = std::max(largest, size);
+    }
+    reserveLarge(w.dealt, used);
+    w.dealt.resize(used);
+    const std::uint32_t* const references = w.references.data();
+    for (std::size_t v = 0; v < n; ++v) {
+        if (!references[v]) continue;
+        const std::uint64_t hash = w.hashes[v];
+        w.dealt[partStart[(partBits ? hash >> (64 - partBits) : 0) + 1]++] = {hash, static_cast<std::uint32_t>(v)};
+    }
+    w.slots.resize(tableSize(largest));
+    for (std::size_t p = 0; p < parts; ++p)
+        weldPart(m, w.dealt.data() + partStart[p], w.dealt.data() + partStart[p + 1], w);
+
+    reserveLarge(w.start, n + 1);
+    w.start.assign(n + 1, 0);
+    std::uint32_t* const cornersAt = w.start.data() + 1;
+    std::uint32_t* const weld = w.weld.data();
+    std::uint32_t next = 0;
+    for (std::size_t v = 0; v < n; ++v) {
+        const std::uint32_t first = weld[v];
+        if (first == kNone) continue;
+        weld[v] = first == v ? next++ : weld[first];
         cornersAt[weld[v]] += references[v];
     }
     s.weldedVertices = next;
