@@ -376,6 +376,10 @@ struct Sums {
 // have collapsed to an edge or a point and join nothing.  The same pass
 // files each corner under its welded vertex, as t * 4 + k, or as kNone for
 // a triangle outside the topology, so that every counted place is filled.
+// When every vertex is used and none shares its position, each vertex is
+// its own welded vertex: the triangles as given are the welded ones, and
+// neither the look-ups nor a copy are needed.
+template <bool kAsGiven>
 Sums weldTriangles(const MeshInput& m, const Geometry& g, Scratch& w, MeshSoundness& s) {
     const std::size_t triCount = m.triangles.size(), n = m.positions.size();
     const double minDoubleArea = 2 * kDegenerateAreaRatio * g.diagonal * g.diagonal;
@@ -392,8 +396,8 @@ Sums weldTriangles(const MeshInput& m, const Geometry& g, Scratch& w, MeshSoundn
             ++s.degenerate;
             continue;
         }
-        const Tri ids = {weld[tri[0]], weld[tri[1]], weld[tri[2]]};
-        welded[t] = ids;
+        const Tri ids = kAsGiven ? tri : Tri{weld[tri[0]], weld[tri[1]], weld[tri[2]]};
+        if (!kAsGiven) welded[t] = ids;
         const Vec3 a = sub(m.positions[tri[0]], g.centre), b = sub(m.positions[tri[1]], g.centre),
                    c = sub(m.positions[tri[2]], g.centre);
         const double twice = length(cross(sub(b, a), sub(c, a)));
@@ -545,8 +549,8 @@ void judgeVertex(std::uint32_t v, Star& star, const std::uint64_t* lastEnd, Walk
 // at both its ends, so the edges are found without a table of their own.
 // Sets are counted by the joins that merged two: components start at the
 // triangles in the topology, holes from the vertices on the boundary.
-void walkVertices(Scratch& w, std::size_t triCount, std::size_t vertexCount, std::int64_t inTopology,
-                  MeshSoundness& s) {
+void walkVertices(Scratch& w, const Tri* welded, std::size_t triCount, std::size_t vertexCount,
+                  std::int64_t inTopology, MeshSoundness& s) {
     ParityUnionFind triangles(w.triangleParent, w.parity, triCount);
     UnionFind boundary(w.boundaryParent, vertexCount); // vertices joined by boundary edges
     Walk walk{triangles, boundary};
@@ -556,7 +560,6 @@ void walkVertices(Scratch& w, std::size_t triCount, std::size_t vertexCount, std
     Star& star = w.star;
     s.components = inTopology;
     const std::uint32_t* const corners = w.corners.data();
-    const Tri* const welded = w.welded.data();
     for (std::uint32_t v = 0; v < vertexCount; ++v) {
         gatherStar(corners + w.start[v], corners + w.start[v + 1], welded, star);
         if (star.corners == 0) continue;
@@ -585,11 +588,14 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
     const std::uint32_t cornerCount = placeCorners(w, vertexCount);
     reserveLarge(w.corners, cornerCount);
     w.corners.resize(cornerCount);
-    reserveLarge(w.welded, triCount);
-    w.welded.resize(triCount);
-    const Sums sums = weldTriangles(m, g, w, s);
+    const bool asGiven = s.unusedVertices == 0 && s.weldedVertices == s.vertices;
+    if (!asGiven) {
+        reserveLarge(w.welded, triCount);
+        w.welded.resize(triCount);
+    }
+    const Sums sums = asGiven ? weldTriangles<true>(m, g, w, s) : weldTriangles<false>(m, g, w, s);
     s.area = sums.doubleArea / 2;
-    walkVertices(w, triCount, vertexCount, sums.inTopology, s);
+    walkVertices(w, asGiven ? m.triangles.data() : w.welded.data(), triCount, vertexCount, sums.inTopology, s);
     if (s.closed() && s.consistentlyWound() && s.triangles > 0) {
         s.hasVolume = true;
         s.volume = sums.sixVolume / 6;
