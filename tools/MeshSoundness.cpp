@@ -241,13 +241,14 @@ std::size_t hashUsedVertices(const MeshInput& m, Scratch& w, unsigned partBits, 
 // a table small enough for the cache: weld[v] is that first vertex.  A slot
 // holds a vertex index and, above it, the top bits of its hash, so most
 // probes settle without reading the position.
-void weldPart(const MeshInput& m, const Dealt* first, const Dealt* last, Scratch& w) {
+std::size_t weldPart(const MeshInput& m, const Dealt* first, const Dealt* last, Scratch& w) {
     constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
     const std::size_t size = tableSize(static_cast<std::size_t>(last - first));
     std::uint64_t* const slots = w.slots.data();
     std::fill(slots, slots + size, kEmpty);
     const std::size_t mask = size - 1;
     std::uint32_t* const weld = w.weld.data();
+    std::size_t repeats = 0;
     for (const Dealt* d = first; d < last; ++d) {
         const Vec3& p = m.positions[d->vertex];
         const std::uint64_t tag = d->hash & 0xffffffff00000000ULL;
@@ -263,20 +264,25 @@ void weldPart(const MeshInput& m, const Dealt* first, const Dealt* last, Scratch
             const Vec3& q = m.positions[other];
             if (q.x == p.x && q.y == p.y && q.z == p.z) {
                 weld[d->vertex] = other;
+                ++repeats;
                 break;
             }
         }
     }
+    return repeats;
 }
 
 // Welded vertex ids for the vertices that triangles use (kNone for others),
-// handed out in vertex order.  One table over all the vertices would be far
-// larger than the cache, every probe a miss; so the used vertices are first
-// dealt by the top bits of their hash into parts of a few thousand, kept in
-// vertex order, and each part is welded in a table of its own.  The ids
-// then follow from each vertex's first at its position, and the corners at
-// each welded vertex add up into w.start[id + 1].
-void weldVertices(const MeshInput& m, Scratch& w, MeshSoundness& s) {
+// handed out in vertex order; returns how many ids there are room for.
+// One table over all the vertices would be far larger than the cache,
+// every probe a miss; so the used vertices are first dealt by the top bits
+// of their hash into parts of a few thousand, kept in vertex order, and
+// each part is welded in a table of its own.  The ids then follow from
+// each vertex's first at its position, and the corners at each welded
+// vertex add up into w.start[id + 1].  When no two used vertices share a
+// position, each keeps its own index as its id, unused ones leaving gaps,
+// so that the triangles as given are in welded ids.
+std::size_t weldVertices(const MeshInput& m, Scratch& w, MeshSoundness& s) {
     constexpr std::size_t kPart = 4096;
     const std::size_t n = m.positions.size();
     unsigned partBits = 0;
@@ -306,13 +312,19 @@ void weldVertices(const MeshInput& m, Scratch& w, MeshSoundness& s) {
         w.dealt[partStart[(partBits ? hash >> (64 - partBits) : 0) + 1]++] = {hash, static_cast<std::uint32_t>(v)};
     }
     w.slots.resize(tableSize(largest));
+    std::size_t repeats = 0;
     for (std::size_t p = 0; p < parts; ++p)
-        weldPart(m, w.dealt.data() + partStart[p], w.dealt.data() + partStart[p + 1], w);
+        repeats += weldPart(m, w.dealt.data() + partStart[p], w.dealt.data() + partStart[p + 1], w);
 
     reserveLarge(w.start, n + 1);
     w.start.assign(n + 1, 0);
     std::uint32_t* const cornersAt = w.start.data() + 1;
     std::uint32_t* const weld = w.weld.data();
+    s.weldedVertices = static_cast<std::int64_t>(used - repeats);
+    if (repeats == 0) {
+        for (std::size_t v = 0; v < n; ++v) cornersAt[v] = references[v];
+        return n;
+    }
     std::uint32_t next = 0;
     for (std::size_t v = 0; v < n; ++v) {
         const std::uint32_t first = weld[v];
@@ -320,7 +332,7 @@ void weldVertices(const MeshInput& m, Scratch& w, MeshSoundness& s) {
         weld[v] = first == v ? next++ : weld[first];
         cornersAt[weld[v]] += references[v];
     }
-    s.weldedVertices = next;
+    return next;
 }
 
 // Turns the corner counts in w.start[id + 1] into where each vertex's
@@ -376,9 +388,9 @@ struct Sums {
 // have collapsed to an edge or a point and join nothing.  The same pass
 // files each corner under its welded vertex, as t * 4 + k, or as kNone for
 // a triangle outside the topology, so that every counted place is filled.
-// When every vertex is used and none shares its position, each vertex is
-// its own welded vertex: the triangles as given are the welded ones, and
-// neither the look-ups nor a copy are needed.
+// With kAsGiven the triangles as given are in welded ids and need no
+// look-ups.  They are still copied: the vertex walk reads them at random,
+// and the copy lies on huge pages where the caller's array may not.
 template <bool kAsGiven>
 Sums weldTriangles(const MeshInput& m, const Geometry& g, Scratch& w, MeshSoundness& s) {
     const std::size_t triCount = m.triangles.size(), n = m.positions.size();
@@ -397,7 +409,7 @@ Sums weldTriangles(const MeshInput& m, const Geometry& g, Scratch& w, MeshSoundn
             continue;
         }
         const Tri ids = kAsGiven ? tri : Tri{weld[tri[0]], weld[tri[1]], weld[tri[2]]};
-        if (!kAsGiven) welded[t] = ids;
+        welded[t] = ids;
         const Vec3 a = sub(m.positions[tri[0]], g.centre), b = sub(m.positions[tri[1]], g.centre),
                    c = sub(m.positions[tri[2]], g.centre);
         const double twice = length(cross(sub(b, a), sub(c, a)));
@@ -582,20 +594,17 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
     Scratch& w = threadScratch();
 
     countReferences(m, w);
-    weldVertices(m, w, s);
+    const std::size_t vertexCount = weldVertices(m, w, s);
     const Geometry g = geometryOf(s);
-    const std::size_t vertexCount = static_cast<std::size_t>(s.weldedVertices);
     const std::uint32_t cornerCount = placeCorners(w, vertexCount);
     reserveLarge(w.corners, cornerCount);
     w.corners.resize(cornerCount);
-    const bool asGiven = s.unusedVertices == 0 && s.weldedVertices == s.vertices;
-    if (!asGiven) {
-        reserveLarge(w.welded, triCount);
-        w.welded.resize(triCount);
-    }
+    const bool asGiven = vertexCount == m.positions.size();
+    reserveLarge(w.welded, triCount);
+    w.welded.resize(triCount);
     const Sums sums = asGiven ? weldTriangles<true>(m, g, w, s) : weldTriangles<false>(m, g, w, s);
     s.area = sums.doubleArea / 2;
-    walkVertices(w, asGiven ? m.triangles.data() : w.welded.data(), triCount, vertexCount, sums.inTopology, s);
+    walkVertices(w, w.welded.data(), triCount, vertexCount, sums.inTopology, s);
     if (s.closed() && s.consistentlyWound() && s.triangles > 0) {
         s.hasVolume = true;
         s.volume = sums.sixVolume / 6;
