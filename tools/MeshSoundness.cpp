@@ -425,9 +425,13 @@ Sums weldTriangles(const MeshInput& m, const Geometry& g, Scratch& w, MeshSoundn
     return sums;
 }
 
-// The corners filed under vertex v, with their ends.  Edge k of a triangle
+// The corners filed under vertex v, with their ends, and the ends of each
+// edge chained together: lastEnd[u] remembers the last end from v to u as
+// (v << 32 | end), so a stamp of an earlier vertex reads as none and the
+// array is cleared once per mesh, not per vertex.  Edge k of a triangle
 // runs from corner k to corner k + 1.
-void gatherStar(const std::uint32_t* first, const std::uint32_t* last, const Tri* welded, Star& star) {
+void gatherStar(std::uint32_t v, const std::uint32_t* first, const std::uint32_t* last, const Tri* welded,
+                std::uint64_t* lastEnd, Star& star) {
     const auto most = static_cast<std::size_t>(last - first);
     if (star.triangle.size() < most) {
         star.triangle.resize(most);
@@ -436,36 +440,27 @@ void gatherStar(const std::uint32_t* first, const std::uint32_t* last, const Tri
         star.partner.resize(2 * most);
     }
     std::uint32_t* const other = star.other.data();
+    std::uint32_t* const link = star.link.data();
     std::uint32_t* const triangle = star.triangle.data();
+    const std::uint64_t stamp = std::uint64_t{v} << 32;
+    auto chain = [&](std::uint32_t e, std::uint32_t u) {
+        other[e] = u;
+        const std::uint64_t seen = lastEnd[u];
+        const std::uint32_t earlier = 0u - static_cast<std::uint32_t>((seen >> 32) == v);
+        link[e] = static_cast<std::uint32_t>(seen) | ~earlier;
+        lastEnd[u] = stamp | e;
+    };
     std::uint32_t c = 0;
     for (const std::uint32_t* at = first; at < last; ++at) {
         if (*at == kNone) continue;
         const std::uint32_t t = *at / 4, k = *at % 4;
         const Tri& tri = welded[t];
-        other[2 * c] = tri[k == 0 ? 2 : k - 1];
-        other[2 * c + 1] = tri[k == 2 ? 0 : k + 1];
+        chain(2 * c, tri[k == 0 ? 2 : k - 1]);
+        chain(2 * c + 1, tri[k == 2 ? 0 : k + 1]);
         triangle[c] = t;
         ++c;
     }
     star.corners = c;
-}
-
-// Chains the ends of each edge at v together: lastEnd[u] remembers the
-// last end from v to u as (v << 32 | end), so a stamp of an earlier vertex
-// reads as none and the array is cleared once per mesh, not per vertex.
-void linkEnds(std::uint32_t v, Star& star, std::uint64_t* lastEnd) {
-    const std::uint64_t stamp = std::uint64_t{v} << 32;
-    const std::uint32_t ends = 2 * star.corners;
-    const std::uint32_t* const other = star.other.data();
-    std::uint32_t* const link = star.link.data();
-    std::uint32_t* const partner = star.partner.data();
-    for (std::uint32_t e = 0; e < ends; ++e) {
-        const std::uint64_t seen = lastEnd[other[e]];
-        const std::uint32_t earlier = 0u - static_cast<std::uint32_t>((seen >> 32) == v);
-        link[e] = static_cast<std::uint32_t>(seen) | ~earlier;
-        partner[e] = kNone;
-        lastEnd[other[e]] = stamp | e;
-    }
 }
 
 // The figures the vertex walk gathers besides those in MeshSoundness.
@@ -539,6 +534,7 @@ void judgeVertex(std::uint32_t v, Star& star, const std::uint64_t* lastEnd, Walk
         const std::uint32_t f = star.link[e];
         s.edges += lower;
         if (f == kNone) {
+            star.partner[e] = kNone;
             onBoundary = true;
             if (lower) {
                 ++s.boundaryEdges;
@@ -573,9 +569,8 @@ void walkVertices(Scratch& w, const Tri* welded, std::size_t triCount, std::size
     s.components = inTopology;
     const std::uint32_t* const corners = w.corners.data();
     for (std::uint32_t v = 0; v < vertexCount; ++v) {
-        gatherStar(corners + w.start[v], corners + w.start[v + 1], welded, star);
+        gatherStar(v, corners + w.start[v], corners + w.start[v + 1], welded, lastEnd, star);
         if (star.corners == 0) continue;
-        linkEnds(v, star, lastEnd);
         judgeVertex(v, star, lastEnd, walk, s);
     }
     // Each boundary loop adds one to the cycle rank of the boundary graph
