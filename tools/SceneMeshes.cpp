@@ -61,7 +61,7 @@ public:
 
 private:
     std::unordered_map<const hpsSeparator*, std::unordered_map<const hpsNode*, std::vector<int>>> places_;
-    const std::vector<int> none_;
+    const std::vector<int> none_ = {};
 };
 
 // The node's DEF name, or the nearest named ancestor's followed by the
