@@ -107,14 +107,22 @@ public:
     }
     // Path halving: each element on the way is hung on its grandparent,
     // its parity taking up the parent's, in one pass up.
+    // A node right under its root, as most are, is read and not written.
     std::uint32_t find(std::uint32_t x, std::uint8_t& parity) {
         std::uint8_t total = 0;
-        while (parent_[x] != x) {
+        for (;;) {
             const std::uint32_t up = parent_[x];
+            if (up == x) break;
+            const std::uint32_t top = parent_[up];
+            if (top == up) {
+                total ^= parity_[x];
+                x = up;
+                break;
+            }
             parity_[x] ^= parity_[up];
-            parent_[x] = parent_[up];
+            parent_[x] = top;
             total ^= parity_[x];
-            x = parent_[x];
+            x = top;
         }
         parity = total;
         return x;
@@ -566,17 +574,22 @@ void walkVertices(Scratch& w, const Tri* welded, std::size_t triCount, std::size
     w.lastEnd.assign(vertexCount, ~std::uint64_t{0});
     std::uint64_t* const lastEnd = w.lastEnd.data();
     Star& star = w.star;
-    s.components = inTopology;
+    // The counts gather in a local copy: the caller's could share memory
+    // with the arrays written on the way, as far as the compiler knows, and
+    // would be read and written back at every edge.
+    MeshSoundness t = s;
+    t.components = inTopology;
     const std::uint32_t* const corners = w.corners.data();
     for (std::uint32_t v = 0; v < vertexCount; ++v) {
         gatherStar(v, corners + w.start[v], corners + w.start[v + 1], welded, lastEnd, star);
         if (star.corners == 0) continue;
-        judgeVertex(v, star, lastEnd, walk, s);
+        judgeVertex(v, star, lastEnd, walk, t);
     }
     // Each boundary loop adds one to the cycle rank of the boundary graph
     // (edges - vertices + pieces), which also counts two holes that touch
     // at a vertex as two.
-    s.holes = s.boundaryEdges - walk.boundaryVertices + walk.boundaryPieces;
+    t.holes = t.boundaryEdges - walk.boundaryVertices + walk.boundaryPieces;
+    s = t;
 }
 
 } // namespace
