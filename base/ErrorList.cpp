@@ -175,18 +175,22 @@ const char* hpsVRMLGetErrorTypeName(hpsVRMLErrorType kind) {
 namespace {
 
 // Writes the report line of each record; false at the first failed write.
+// The lines gather in one buffer that goes to the file in blocks of about
+// 64 KiB: a write(2) per record would cost a long report more than its text.
 bool writeRecords(hpsvrml::FileReplacement& file) {
-    std::string line(hpsvrml::msg::ReportTitle);
-    line += '\n';
-    if (!file.writeAll(line.data(), line.size())) return false;
+    constexpr std::size_t kBlock = std::size_t{64} * 1024;
+    std::string text(hpsvrml::msg::ReportTitle);
+    text += '\n';
     for (const hpsVRMLError& e : errorList()) {
         if (e.GetError() == hps_VET_None) continue;
-        line.assign(hpsVRMLGetErrorTypeName(e.GetError())).append(":");
-        line.append(e.GetMSG() ? e.GetMSG() : "").append(" on line ");
-        line.append(std::to_string(e.GetLine())).append("\n");
-        if (!file.writeAll(line.data(), line.size())) return false;
+        text.append(hpsVRMLGetErrorTypeName(e.GetError())).append(":");
+        text.append(e.GetMSG() ? e.GetMSG() : "").append(" on line ");
+        text.append(std::to_string(e.GetLine())).append("\n");
+        if (text.size() < kBlock) continue;
+        if (!file.writeAll(text.data(), text.size())) return false;
+        text.clear();
     }
-    return true;
+    return file.writeAll(text.data(), text.size());
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // hps_read_once: one read of one file in a fresh process, for the memory
 // figures of the benchmark.
 //
-//   hps_read_once FILE [OPTIONS]
+//   hps_read_once FILE [OPTIONS] [--write OUT]
 //
 // OPTIONS, a number, are the hpsVRMLReadOption bits of the read (default 0,
-// which reads with hpsReadVRMLFile).
+// which reads with hpsReadVRMLFile).  With --write, the scene is then written
+// to OUT with hpsWriteBogusVRMLFile and the write is timed as well: its
+// figures (write_s, write_cpu_s, write_bytes) follow the read's on the line.
+// The peak resident size then covers the write too, so the memory figures
+// of a read come from a run without it.
 //
 // A process of its own starts from a known baseline: only the libraries and
 // the C++ runtime are resident when the read begins, so the peak resident
@@ -22,8 +26,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -67,14 +73,57 @@ void warmUp() {
     unlink(path);
 }
 
+struct Arguments {
+    const char* file = nullptr;
+    unsigned options = 0;
+    const char* writeTo = nullptr;
+};
+
+// FILE first, then OPTIONS and --write OUT in any order; false on anything else.
+bool parseArguments(int argc, char** argv, Arguments& args) {
+    if (argc < 2) return false;
+    args.file = argv[1];
+    bool haveOptions = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc && !args.writeTo) {
+            args.writeTo = argv[++i];
+        } else if (!haveOptions && argv[i][0] >= '0' && argv[i][0] <= '9') {
+            args.options = static_cast<unsigned>(std::strtoul(argv[i], nullptr, 0));
+            haveOptions = true;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+long long fileBytes(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+// Writes the scene to `path` and prints the write's figures, continuing the
+// line of the read's.  False when the write failed.
+bool timeWrite(hpsSeparator* scene, const char* path) {
+    const double cpu0 = processSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    const int written = hpsWriteBogusVRMLFile(path, scene);
+    const auto t1 = std::chrono::steady_clock::now();
+    const double cpu = processSeconds() - cpu0;
+    std::printf(" write_ok=%d write_s=%.6f write_cpu_s=%.6f write_bytes=%lld", written,
+                std::chrono::duration<double>(t1 - t0).count(), cpu, fileBytes(path));
+    return written != 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: hps_read_once FILE [OPTIONS]\n");
+    Arguments args;
+    if (!parseArguments(argc, argv, args)) {
+        std::fprintf(stderr, "usage: hps_read_once FILE [OPTIONS] [--write OUT]\n");
         return 2;
     }
-    const unsigned options = argc == 3 ? static_cast<unsigned>(std::strtoul(argv[2], nullptr, 0)) : 0u;
+    const unsigned options = args.options;
     // A first read of an empty world leaves behind what every read keeps
     // between reads (the scanner's buffer, the idle builder), so that it is
     // part of the baseline and not charged to the scene.
@@ -84,7 +133,7 @@ int main(int argc, char** argv) {
     const long long rssBefore = residentBytes();
     const double cpu0 = processSeconds();
     const auto t0 = std::chrono::steady_clock::now();
-    hpsSeparator* scene = options ? hpsReadVRMLFileWithOptions(argv[1], options) : hpsReadVRMLFile(argv[1]);
+    hpsSeparator* scene = options ? hpsReadVRMLFileWithOptions(args.file, options) : hpsReadVRMLFile(args.file);
     const auto t1 = std::chrono::steady_clock::now();
     const double cpu = processSeconds() - cpu0;
     const int records = hpsVRMLGetNumErrors();
@@ -95,11 +144,13 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &usage);
     const hpsvrml::bench::SceneCount count = hpsvrml::bench::countScene(scene);
     std::printf("ok=%d records=%d nodes=%zu meshes=%zu vertices=%zu triangles=%zu "
-                "read_s=%.6f read_cpu_s=%.6f scene_bytes=%lld rss_before=%lld rss_peak=%lld\n",
+                "read_s=%.6f read_cpu_s=%.6f scene_bytes=%lld rss_before=%lld rss_peak=%lld",
                 scene ? 1 : 0, records, count.nodes, count.meshes, count.vertices,
                 count.triangles, std::chrono::duration<double>(t1 - t0).count(), cpu, sceneBytes,
                 rssBefore, static_cast<long long>(usage.ru_maxrss) * 1024);
+    const bool wrote = !args.writeTo || (scene && timeWrite(scene, args.writeTo));
+    std::printf("\n");
     std::fflush(stdout);
     delete scene;
-    return scene ? 0 : 1;
+    return scene && wrote ? 0 : 1;
 }

@@ -14,8 +14,9 @@
 //   scan       the scanner alone, driven the way the parser drives it
 //   read       hpsReadVRMLFile, the scene deleted outside the timing
 //   write      hpsWriteBogusVRMLFile of that scene into DIR
-//   writefloor the writer's output again, one write(2) per line into the same
-//              file: what the per-line flush costs with no formatting or walk
+//   writefloor the writer's output again, in the writer's blocks and through
+//              its file replacement (temporary file, fsync, rename): what
+//              the write costs with no formatting or walk
 //   roundtrip  read, then write (as "hpsvrml convert" does)
 //   wc, cat    `wc -l FILE` and `cat FILE` as child processes
 // and, outside the benchmark library, reads in fresh processes
@@ -24,7 +25,7 @@
 // LIST picks parts, comma-separated: scan,read,memory,write,roundtrip,floor
 // (all by default); --tables-only leaves out the per-benchmark lines.  At the
 // end two tables in Markdown: reading (MB/s, triangles/s, peak memory) and
-// writing (output rate, the flush floor and the share of the write time that
+// writing (output rate, the file floor and the share of the write time that
 // formatting and the walk take).
 //
 // Each benchmark's figure is the best of its repetitions: the machine's noise
@@ -33,6 +34,7 @@
 
 #include <hpsVRML.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +52,10 @@
 
 #include "SceneCount.h"
 #include "ScanDriver.h"
+#include "base/FileReplacement.h"
 #include "base/InputSource.h"
 #include "scanner/Scanner.h"
+#include "writer/LineWriter.h"
 
 extern char** environ;
 
@@ -276,7 +280,8 @@ void benchWrite(benchmark::State& state, Input* in) {
     setRates(state, in->outBytes, 0);
 }
 
-// The writer's own output, written back with one write(2) per line.
+// The writer's own output, written back as the writer writes it: blocks of
+// kFileBlockSize into a temporary file that replaces the target.
 void benchWriteFloor(benchmark::State& state, const Input* in) {
     std::string text;
     if (std::FILE* f = std::fopen(in->outPath.c_str(), "rb")) {
@@ -288,25 +293,14 @@ void benchWriteFloor(benchmark::State& state, const Input* in) {
         state.SkipWithError("no output of the write benchmark");
         return;
     }
-    std::vector<std::size_t> ends; // one past each line's newline
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n') ends.push_back(i + 1);
-    if (ends.empty() || ends.back() != text.size()) ends.push_back(text.size());
     for (auto _ : state) {
-        const int fd = open(in->outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd < 0) {
-            state.SkipWithError("cannot open the output");
-            break;
-        }
-        std::size_t from = 0;
-        bool ok = true;
-        for (const std::size_t end : ends) {
-            ok = ok && write(fd, text.data() + from, end - from) == static_cast<ssize_t>(end - from);
-            from = end;
-        }
-        close(fd);
-        if (!ok) {
-            state.SkipWithError("write(2) failed");
+        hpsvrml::FileReplacement file;
+        bool ok = file.open(in->outPath.c_str());
+        for (std::size_t from = 0; ok && from < text.size(); from += hpsvrml::kFileBlockSize)
+            ok = file.writeAll(text.data() + from,
+                               std::min(hpsvrml::kFileBlockSize, text.size() - from));
+        if (!file.commit(ok)) {
+            state.SkipWithError("writing the file failed");
             break;
         }
     }
@@ -425,8 +419,9 @@ private:
         bool any = false;
         for (const Input& in : gInputs) any = any || seconds("write", in) > 0;
         if (!any) return;
-        std::printf("\n### Writing (out MB = size of the written file; floor = the same lines "
-                    "with one write(2) each; share = (write - floor) / write)\n\n");
+        std::printf("\n### Writing (out MB = size of the written file; floor = the same bytes "
+                    "written in the writer's blocks through its file replacement; share = "
+                    "(write - floor) / write)\n\n");
         std::printf("| %-18s | %8s | %10s | %10s | %10s | %10s | %10s | %10s | %12s |\n", "file",
                     "out MB", "lines", "write s", "out MB/s", "floor s", "floor MB/s",
                     "share fmt", "roundtrip s");

@@ -251,7 +251,7 @@ void SceneBuilder::buildFaceSetMesh() {
         return;
     }
     if (reads(hps_VRO_Polygons)) {
-        buildPolygonMesh(*mesh);
+        recordMeshBuilt(*meshNode, buildPolygonMesh(*mesh));
         return;
     }
 
@@ -329,6 +329,7 @@ void SceneBuilder::buildFaceSetMesh() {
     // built keeps them out of the read's peak memory.
     resetFaceSetData();
     mesh->initSpatialPartition();
+    recordMeshBuilt(*meshNode, 0);
 }
 
 } // namespace hpsvrml

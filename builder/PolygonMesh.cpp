@@ -59,14 +59,17 @@ const hpsPoint* cornerNormal(const FaceNormals& n, const int* f, unsigned positi
     return normalAt(n.normals, n.entries[position]);
 }
 
-// The triangles of face `f`, `count` corner positions three by three.
-void addTriangles(hpsTriPolyMesh& mesh, const int* f, const unsigned* corners, std::size_t count,
-                  const FaceNormals& n) {
+// The triangles of face `f`, `count` corner positions three by three; how
+// many the mesh made.
+std::size_t addTriangles(hpsTriPolyMesh& mesh, const int* f, const unsigned* corners, std::size_t count,
+                         const FaceNormals& n) {
     const bool perCorner = n.way == NormalWay::PerCornerByVertex || n.way == NormalWay::PerCornerIndexed;
+    std::size_t made = 0;
     for (std::size_t t = 0; t < count; t += 3) {
         const unsigned* c = corners + t;
         hpsTriPoly* tri = mesh.createTriPoly(f[c[0]], f[c[1]], f[c[2]], kAutoId);
         if (!tri) continue;
+        ++made;
         hpsPolyPropertyContainer& props = tri->getPropertyContainer();
         if (n.face) props.setPropertyPoly(makeNormal(*n.face));
         if (!perCorner) continue;
@@ -74,11 +77,12 @@ void addTriangles(hpsTriPolyMesh& mesh, const int* f, const unsigned* corners, s
         if (const hpsPoint* v = cornerNormal(n, f, c[1])) props.setPropertyV2(makeNormal(*v));
         if (const hpsPoint* v = cornerNormal(n, f, c[2])) props.setPropertyV3(makeNormal(*v));
     }
+    return made;
 }
 
 } // namespace
 
-void SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
+std::size_t SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
     const bool noNormals = normalVectors.empty();
     const bool noNormalIndex = normalFaces.empty();
     const NormalWay way = normalWay(noNormals, normalPerVertex != 0, noNormalIndex);
@@ -93,7 +97,7 @@ void SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
 
     const GrowingArray<hpsPoint>& normals = normalVectors;
     FaceTriangulator cut;
-    std::size_t dropped = 0;
+    std::size_t dropped = 0, cutTriangles = 0;
     KeptFaces face(coordinateFaces, 3, 3, true);
     KeptFaces normalFace(normalFaces, 3, 1, true);
     for (std::size_t k = 0; !face.done(); face.next(), ++k) {
@@ -116,7 +120,8 @@ void SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
                 n.entries = normalFace.face();
                 n.entryCount = normalFace.faceSize();
             }
-            addTriangles(mesh, f, c, corners, n);
+            const std::size_t made = addTriangles(mesh, f, c, corners, n);
+            if (!triangle) cutTriangles += made;
         }
         if (paired) normalFace.next();
     }
@@ -124,6 +129,7 @@ void SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
 
     resetFaceSetData();
     mesh.initSpatialPartition();
+    return cutTriangles;
 }
 
 } // namespace hpsvrml

@@ -250,6 +250,7 @@ void SceneBuilder::useNode(const char* name) {
     usedCopy = node;
     attachChild(parent, node);
     usedCopy = nullptr;
+    if (node->getParent() == parent) recordCopiedMeshes(*found, *node);
 }
 
 // A DEF'd node that built no host node.  Its name is known from now on, and

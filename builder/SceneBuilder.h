@@ -15,6 +15,7 @@
 //   ExtrusionMesh.cpp Extrusion into the same lists (hps_VRO_Grids)
 //   Translate.cpp     also the place of each Inline (hps_VRO_Inline), which
 //                     the reader fills once the parse is over
+//   MeshOrigin.cpp    where each mesh's triangles came from (hpsVRMLMeshOrigin)
 #pragma once
 
 #include <cstddef>
@@ -138,8 +139,15 @@ private:
     void buildFaceSetMesh();
     void resetFaceSetData();
 
-    // PolygonMesh.cpp: buildFaceSetMesh when faces of any size are read.
-    void buildPolygonMesh(hpsTriPolyMesh& mesh);
+    // PolygonMesh.cpp: buildFaceSetMesh when faces of any size are read;
+    // how many triangles it cut from faces of four or more corners.
+    std::size_t buildPolygonMesh(hpsTriPolyMesh& mesh);
+
+    // MeshOrigin.cpp: the origin record of a finished mesh, `cut` of whose
+    // triangles come from faces of four or more corners; those of the
+    // meshes in a USE copy, which are the originals' (base/MeshOrigins.h).
+    void recordMeshBuilt(const hpsTriPolyMeshHaptic& shape, std::size_t cut);
+    void recordCopiedMeshes(const hpsNode& original, const hpsNode& copy);
 
     // GridMesh.cpp: ElevationGrid (hps_VRO_Grids), through the face-set lists.
     int gridEvent(BuilderEvent event, TokenCode field, const char* text);

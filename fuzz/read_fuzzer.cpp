@@ -10,21 +10,20 @@
 // of list elements (half of the inputs with hps_VRO_Protos, both times): the
 // outcome, error records and every value of the scene
 // included, must not change.  The scene is walked (every node, vertex,
-// triangle and normal property is touched, every transform composed), cloned,
+// triangle and normal property is touched, every transform composed; the mesh
+// origin list must name its meshes), cloned,
 // searched by name and written; the written text is read again, and unless the
 // scene holds numbers that VRML cannot spell (inf, nan) or nests deeper than
 // the parser accepts, the second scene must hold the same nodes, vertices and
 // triangles as the first.  Then everything is freed, the reader's builder
 // included.
 //
-// Memory runs out too, when HPS_FUZZ_FAIL_ALLOCATIONS=1: for some inputs a
-// third read fails one allocation of global operator new (chosen by the
-// input among those the first read made), and must then end as running out
-// of memory does, with no scene and an "out of memory" record after those
-// made before the failure.  scripts/fuzz.sh also caps single allocations
-// (-malloc_limit_mb).  The failing reads are opt-in for now: they still
-// find a 48-byte leak of the builder's name set and a gzip read that ends
-// as damaged data, which the short run of the test suite must not trip on.
+// Memory runs out too: for some inputs a third read fails one allocation of
+// global operator new (chosen by the input among those the first read made),
+// and must then end as running out of memory does, with no scene and an "out
+// of memory" record after those made before the failure.  scripts/fuzz.sh
+// also caps single allocations (-malloc_limit_mb).  HPS_FUZZ_FAIL_ALLOCATIONS=0
+// leaves the failing reads out.
 //
 // The reader prints warnings on both console streams; they are dropped here
 // (HPS_FUZZ_VERBOSE=1 keeps them when a finding is replayed by hand).
@@ -60,7 +59,7 @@
 namespace {
 std::size_t gAllocations = 0;
 std::size_t gFailCountdown = 0;
-bool gFailAllocations = false; // HPS_FUZZ_FAIL_ALLOCATIONS=1
+bool gFailAllocations = true; // HPS_FUZZ_FAIL_ALLOCATIONS=0 turns it off
 
 void* allocate(std::size_t size) {
     ++gAllocations;
@@ -341,6 +340,37 @@ void checkRecords(const Read& r) {
     }
 }
 
+// The mesh origin list of the read just made names each mesh of its scene
+// once, with counts that add up to the mesh's triangles; a read without a
+// scene leaves it empty.
+void checkMeshOrigins(hpsSeparator* root) {
+    const int count = hpsVRMLGetNumMeshOrigins();
+    if (!root) {
+        HPS_CHECK(count == 0);
+        return;
+    }
+    std::vector<const hpsTriPolyMeshHaptic*> meshes;
+    std::vector<hpsNode*> stack{root};
+    while (!stack.empty()) {
+        hpsNode* n = stack.back();
+        stack.pop_back();
+        if (auto* m = dynamic_cast<const hpsTriPolyMeshHaptic*>(n)) meshes.push_back(m);
+        if (auto* sep = dynamic_cast<hpsSeparator*>(n))
+            for (int i = 0; i < sep->getNumChildren(); ++i) stack.push_back(sep->getChild(i));
+    }
+    std::sort(meshes.begin(), meshes.end());
+    std::vector<const hpsTriPolyMeshHaptic*> named;
+    for (int i = 0; i < count; ++i) {
+        const hpsVRMLMeshOrigin o = hpsVRMLGetMeshOrigin(i);
+        HPS_CHECK(std::binary_search(meshes.begin(), meshes.end(), o.shape)); // before o.shape is read
+        HPS_CHECK(o.triangleFaces >= 0 && o.polygons >= 0 && o.grids >= 0 && o.inlineDepth >= 0);
+        HPS_CHECK(o.triangleFaces + o.polygons + o.grids == o.shape->getMesh()->getNumTriPolys());
+        named.push_back(o.shape);
+    }
+    std::sort(named.begin(), named.end());
+    HPS_CHECK(named == meshes); // each once, none left out
+}
+
 // Block sizes for the second read, chosen by the input so that each input
 // always gets the same one.  Each block end makes the scanner match the
 // current token again from its start, so the tiniest blocks are kept for
@@ -354,7 +384,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const char* verbose = std::getenv("HPS_FUZZ_VERBOSE");
     gVerbose = verbose && std::strcmp(verbose, "1") == 0;
     const char* fail = std::getenv("HPS_FUZZ_FAIL_ALLOCATIONS");
-    gFailAllocations = fail && std::strcmp(fail, "1") == 0;
+    gFailAllocations = !fail || std::strcmp(fail, "0") != 0;
     gReportFd = dup(STDERR_FILENO);
     if (gReportFd < 0) gReportFd = STDERR_FILENO;
     if (!gVerbose) {
@@ -393,6 +423,7 @@ void checkFailedAllocation(const std::string& path, unsigned options, std::size_
         // the last one says why the read ended (compressed input that cannot
         // be inflated for want of memory says so in its own words).
         HPS_CHECK(!r.root);
+        HPS_CHECK(hpsVRMLGetNumMeshOrigins() == 0);
         HPS_CHECK(!r.records.empty() && std::get<0>(r.records.back()) == hps_VET_SyntaxError &&
                   (std::get<2>(r.records.back()) == "out of memory" ||
                    std::get<2>(r.records.back()) == "not enough memory to decompress the file"));
@@ -414,6 +445,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gAllocations = 0;
     Read first = readFile(gInput->path, options);
     const std::size_t firstAllocations = gAllocations;
+    checkMeshOrigins(first.root);
     checkRecords(first);
     checkErrorReport(first);
 
@@ -458,6 +490,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Read wide = readFile(gInput->path,
                          (extended ? extended : unsigned(hps_VRO_Polygons | hps_VRO_Grids)) | options);
     checkRecords(wide);
+    checkMeshOrigins(wide.root);
     HPS_CHECK(!wide.root == !first.root);
     if (wide.root) walk(wide.root);
     delete wide.root;

@@ -23,11 +23,12 @@
  *   passed over; PROTO, EXTERNPROTO, ROUTE, Script and PointSet are skipped.
  *
  * Threads
- *   All state is process-wide.  Every function declared here (reader, writer
- *   and error list) takes one process-wide lock for its whole call, so calls
- *   from several threads run one after another: a read on one thread and a
- *   write or an error-list call on another never interleave.  There is still
- *   one error list per process, emptied by every read, whichever thread reads.
+ *   All state is process-wide.  Every function declared here (reader,
+ *   writer, error list and mesh origin list) takes one process-wide lock for
+ *   its whole call, so calls from several threads run one after another: a
+ *   read on one thread and a write or an error-list call on another never
+ *   interleave.  There is still one error list per process, emptied by every
+ *   read, whichever thread reads.
  *   Nothing here throws.
  */
 #ifndef HPS_VRML_H
@@ -120,6 +121,28 @@ enum hpsVRMLReadOption {
 /* hpsReadVRMLFile with `options`: the same error list, the same null on a
  * syntax error, the same release on a null path. */
 HPS_VRML_API hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options);
+
+/* Where the triangles of each mesh came from: one record per
+ * hpsTriPolyMeshHaptic that the latest read built, in the order the meshes
+ * were finished.  Like the error list it is process-wide, emptied at the
+ * start of every read (and by hpsReadVRMLFile(nullptr)), and every call takes
+ * the same lock.  A read that returns null leaves it empty.
+ *
+ * A USE copy of a mesh, or of a group holding meshes, is a host object of its
+ * own: each copied mesh gets its own record, with the counts of the mesh it
+ * copies.  `shape` points into the scene the read returned and is valid while
+ * that scene holds it; the list never dereferences or frees it.  For every
+ * record, triangleFaces + polygons + grids is the mesh's triangle count. */
+struct hpsVRMLMeshOrigin {
+    const hpsTriPolyMeshHaptic* shape; /* null in the record of an index out of range */
+    int triangleFaces; /* of IndexedFaceSet faces of three corners: the default read's kind */
+    int polygons;      /* cut from faces of four or more corners (hps_VRO_Polygons) */
+    int grids;         /* of an ElevationGrid or an Extrusion (hps_VRO_Grids) */
+    int inlineDepth;   /* 0: the file read; 1: a file one of its Inlines names; 2 ... */
+};
+HPS_VRML_API int hpsVRMLGetNumMeshOrigins();
+/* The record at `index`, 0 first; all zeros when there is none. */
+HPS_VRML_API hpsVRMLMeshOrigin hpsVRMLGetMeshOrigin(int index);
 
 /* Writes the children of `root` as a VRML 2.0 file.  1 on success, 0 when the
  * file cannot be opened or written.  `root` may be null (header only). */

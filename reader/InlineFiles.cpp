@@ -21,6 +21,7 @@
 
 #include "base/ErrorList.h"
 #include "base/Messages.h"
+#include "base/MeshOrigins.h"
 #include "reader/ReadFile.h"
 
 namespace hpsvrml {
@@ -154,6 +155,7 @@ void readInline(const InlinePlace& in, const std::string& directory, const std::
     }
     ++read.filesRead;
     const std::size_t firstRecord = recordCount();
+    const std::size_t firstOrigin = meshOriginCount();
     std::vector<InlinePlace> inner;
     std::unique_ptr<hpsSeparator> scene;
     {
@@ -162,10 +164,14 @@ void readInline(const InlinePlace& in, const std::string& directory, const std::
         scene.reset(readOpenFile(file, path.c_str(), read.options, &inner));
     }
     nameFileInRecordsFrom(firstRecord, path.c_str());
-    if (!scene) return; // a syntax error: its record names the file
+    if (!scene) {
+        dropMeshOriginsFrom(firstOrigin); // a syntax error, whose record names the file
+        return;
+    }
     read.chain.push_back(id);
     readInlinesOf(path, path, inner, read);
     read.chain.pop_back();
+    deepenMeshOriginsFrom(firstOrigin); // the meshes of its own Inlines go one deeper still
     graft(scene.release(), in.place);
 }
 

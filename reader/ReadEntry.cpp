@@ -6,6 +6,7 @@
 // With hps_VRO_Inline the files that Inlines name are read after the file
 // holding them, each by a run of its own (InlineFiles.cpp).
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <iostream>
 #include <new>
@@ -18,6 +19,7 @@
 #include "base/ErrorList.h"
 #include "base/EventSink.h"
 #include "base/InputSource.h"
+#include "base/MeshOrigins.h"
 #include "base/Messages.h"
 #include "base/ReadPosition.h"
 #include "expand/ProtoExpander.h"
@@ -100,6 +102,13 @@ void parseExpanded(std::FILE* file, const char* path, hpsvrml::SceneBuilder* bui
         {
             InputSource probe(file);
             mentions = mentionsPrototypes(probe);
+            // Running out of memory ends the read where it happens, even in
+            // a pass whose failures the expansion would otherwise meet and
+            // report again in their place.
+            if (probe.failed() && std::strcmp(probe.failureMessage(), msg::GzipNoMemory) == 0) {
+                reportSyntaxError(currentLine(), msg::GzipNoMemory);
+                return;
+            }
         }
         if (std::fseek(file, 0, SEEK_SET) != 0) {
             reportSyntaxError(1, msg::FileNotRereadable);
@@ -167,6 +176,7 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
     using namespace hpsvrml;
     const ApiLock lock; // the scanner, parser and builder are process-wide
     hpsVRMLClearErrors();
+    clearMeshOrigins(!path);
     if (!path) {
         installCurrentBuilder(nullptr);
         return nullptr;
@@ -198,5 +208,6 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
         reserve.release();
         reportOutOfMemory();
     }
+    if (!root) clearMeshOrigins(); // their meshes went with the partial scene
     return root;
 }

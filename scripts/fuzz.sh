@@ -2,15 +2,14 @@
 # Builds the fuzz preset (clang, libFuzzer, address + undefined-behaviour
 # sanitizers) and runs the read fuzzer for SECONDS (default 60).  Memory is
 # limited two ways: a single allocation over 512 MB is a finding
-# (-malloc_limit_mb), and with HPS_FUZZ_FAIL_ALLOCATIONS=1 the target itself
-# makes one allocation fail in a quarter of its runs, so the out-of-memory
-# endings are fuzzed too (off in the test suite's short run for now, see
-# fuzz/read_fuzzer.cpp).
+# (-malloc_limit_mb), and the target itself makes one allocation fail in a
+# quarter of its runs, so the out-of-memory endings are fuzzed too
+# (HPS_FUZZ_FAIL_ALLOCATIONS=0 turns that off, see fuzz/read_fuzzer.cpp).
 #
 #   bash scripts/fuzz.sh            # about a minute, as scripts/test.sh runs it
 #   bash scripts/fuzz.sh 3600       # a longer run: one hour
 #   HPS_FUZZ_JOBS=4 bash scripts/fuzz.sh 3600   # four processes in parallel
-#   HPS_FUZZ_FAIL_ALLOCATIONS=1 bash scripts/fuzz.sh 600   # with failing allocations
+#   HPS_FUZZ_FAIL_ALLOCATIONS=0 bash scripts/fuzz.sh 600   # without failing allocations
 #
 # The seed corpus is assembled afresh in build/fuzz/seeds from the test
 # fixtures, examples/ and the shared corpus (when present); new inputs the

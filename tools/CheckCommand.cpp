@@ -47,7 +47,11 @@ std::string checkLine(const FileReport& f) {
     line += "ok";
     if (!f.records.empty()) line += ", " + plural(static_cast<std::int64_t>(f.records.size()), "record");
     if (f.lost.any()) line += ", lost " + lostText(f.lost);
-    return line + "\n";
+    line += "\n";
+    for (const MeshOriginFinding& m : f.origins)
+        line += "  mesh " + printable(m.name.c_str(), 200) + "  triangles " + std::to_string(m.origins.triangles) +
+                "  " + originText(m.origins) + "\n";
+    return line;
 }
 
 // The library's console lines of one file for standard error: all of them
@@ -113,13 +117,11 @@ std::string totalLine(const json& total, bool meshes) {
 // One line on standard error when the default read dropped faces that
 // --polygons would have kept as triangles.
 void hintAtPolygons(const Totals& t, const Options& o) {
-    if (o.readOptions & hps_VRO_Polygons) return;
     std::int64_t faces = 0;
     for (const json& file : t.files)
-        if (file.contains("lost")) faces += file["lost"]["faces"].get<std::int64_t>();
-    if (faces > 0)
-        std::fprintf(stderr, "hint: %s not read as triangles; --polygons keeps faces of four or more corners\n",
-                     plural(faces, "face").c_str());
+        if (file.contains("lost"))
+            faces += file["lost"]["faces"].get<std::int64_t>() - file["lost"]["outOfRangeFaces"].get<std::int64_t>();
+    std::fputs(polygonsHint(faces, o.readOptions).c_str(), stderr);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Reading one file into a FileReport (see FileReport.h).
 #include "FileReport.h"
 
+#include "TextFormat.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -24,6 +26,7 @@ void addLost(Lost& lost, const ConsoleLine& l) {
     if (std::size_t at = t.find(ignored); at != std::string::npos) {
         std::int64_t n = ignoredCount(t, at + ignored.size()) * l.count;
         (t.find("normal faces") != std::string::npos ? lost.normalFaces : lost.faces) += n;
+        if (t.find("indices out of range") != std::string::npos) lost.outOfRangeFaces += n;
     } else if (std::size_t at2 = t.find(missing); at2 != std::string::npos) {
         std::string name = t.substr(at2 + missing.size());
         if (std::find(lost.missingNames.begin(), lost.missingNames.end(), name) == lost.missingNames.end())
@@ -69,12 +72,18 @@ Lost lostFrom(const std::vector<ConsoleLine>& lines, const std::vector<Record>& 
     return lost;
 }
 
+std::string polygonsHint(std::int64_t faces, unsigned readOptions) {
+    if (faces <= 0 || (readOptions & hps_VRO_Polygons)) return "";
+    return "hint: " + plural(faces, "face") + " not read as triangles; --polygons keeps faces of four or more corners\n";
+}
+
 FileReport readFileReport(const std::string& path, unsigned readOptions, bool meshes,
                           const std::string& errorsReport) {
     FileReport f;
     f.path = path;
     ReadResult r = readScene(path, LibraryLines::Capture, readOptions);
     f.ok = r.scene != nullptr;
+    if (f.ok) f.origins = extendedMeshes(r.scene.get(), latestOrigins());
     f.seconds = r.seconds;
     f.console = std::move(r.libraryLines);
     if (!f.ok) f.failure = failureReason(path);

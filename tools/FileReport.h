@@ -5,6 +5,7 @@
 #pragma once
 
 #include "LibraryRead.h"
+#include "MeshOrigins.h"
 #include "SceneMeshes.h"
 #include "SceneWalk.h"
 
@@ -25,6 +26,9 @@ struct ConsoleLine {
 // USE names that named nothing.
 struct Lost {
     std::int64_t faces = 0;
+    // Of those, the faces whose indices name no point: --polygons would not
+    // keep them.
+    std::int64_t outOfRangeFaces = 0;
     std::int64_t normalFaces = 0;
     std::int64_t unknownNodes = 0;
     std::vector<std::string> missingNames;
@@ -42,6 +46,7 @@ struct FileReport {
     Lost lost;
     SceneSummary summary;
     SceneSoundness soundness;
+    std::vector<MeshOriginFinding> origins; // the meshes with triangles of an extended read
     bool reportFailed = false; // --errors could not be written
     std::unique_ptr<hpsSeparator> scene; // null when the read failed
 };
@@ -50,6 +55,10 @@ struct FileReport {
 std::vector<ConsoleLine> distinctLines(const std::string& console);
 
 Lost lostFrom(const std::vector<ConsoleLine>& lines, const std::vector<Record>& records);
+
+// The line, for standard error, that says that --polygons keeps the `faces`
+// a read without it dropped; "" when it dropped none or had it on.
+std::string polygonsHint(std::int64_t faces, unsigned readOptions);
 
 // Writes records as the library's error report does: a heading, then
 // "Kind:message on line N" a line.  (The library's own writer empties its

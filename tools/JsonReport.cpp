@@ -31,6 +31,7 @@ json consoleJson(const std::vector<ConsoleLine>& lines) {
 
 json lostJson(const Lost& lost) {
     return {{"faces", lost.faces},
+            {"outOfRangeFaces", lost.outOfRangeFaces},
             {"normalFaces", lost.normalFaces},
             {"unknownNodes", lost.unknownNodes},
             {"missingNames", lost.missingNames}};
@@ -50,6 +51,23 @@ json treeJson(const hpsSeparator* root) {
         if (!v.node->getName().empty()) node["name"] = v.node->getName().c_str();
         out.push_back(std::move(node));
     });
+    return out;
+}
+
+// The meshes with triangles of an extended read; the others, all of
+// triangle faces of the file itself, are left out.
+json originsJson(const std::vector<MeshOriginFinding>& meshes) {
+    json out = json::array();
+    for (const MeshOriginFinding& m : meshes) {
+        const TriangleOrigins& o = m.origins;
+        out.push_back({{"mesh", m.index},
+                       {"name", m.name},
+                       {"triangles", o.triangles},
+                       {"fromTriangleFaces", o.triangleFaces},
+                       {"fromPolygons", o.polygons},
+                       {"fromGrids", o.grids},
+                       {"fromInlinedFiles", o.inlined}});
+    }
     return out;
 }
 
@@ -108,6 +126,7 @@ json fileJson(const FileReport& f, const hpsSeparator* tree) {
     json meshes = json::array();
     for (const MeshFinding& m : f.soundness.meshes) meshes.push_back(meshJson(m));
     out["meshes"] = std::move(meshes);
+    if (!f.origins.empty()) out["meshOrigins"] = originsJson(f.origins);
     out["verdict"] = verdictJson(f.soundness);
     return out;
 }

@@ -64,9 +64,8 @@ private:
     const std::vector<int> none_ = {};
 };
 
-// The node's DEF name, or the nearest named ancestor's followed by the
-// child indices down to the node, or the indices from the root.
-std::string nodePath(const hpsNode* node, ChildPlaces& places) {
+// nodePath, with the places of the children looked up in `places`.
+std::string pathThrough(const hpsNode* node, ChildPlaces& places) {
     std::vector<int> indices;
     std::string base;
     for (const hpsNode* n = node; n; n = n->getParent()) {
@@ -85,6 +84,11 @@ std::string nodePath(const hpsNode* node, ChildPlaces& places) {
 }
 
 } // namespace
+
+std::string nodePath(const hpsNode* node) {
+    ChildPlaces places;
+    return pathThrough(node, places);
+}
 
 MeshInput meshInput(const hpsTriPolyMesh& mesh, const hpsTransformMatrix& world) {
     MeshInput in;
@@ -129,7 +133,7 @@ SceneSoundness checkSceneMeshes(const hpsSeparator* root) {
             ++s.primitives;
         } else if (v.kind == NodeKind::TriMesh) {
             const hpsTriPolyMesh* mesh = static_cast<const hpsTriPolyMeshHaptic*>(v.node)->getMesh();
-            if (mesh) s.meshes.push_back({nodePath(v.node, places), analyzeMesh(meshInput(*mesh, *v.world))});
+            if (mesh) s.meshes.push_back({pathThrough(v.node, places), analyzeMesh(meshInput(*mesh, *v.world))});
         }
     });
     return s;

@@ -28,6 +28,11 @@ struct SceneSoundness {
 
 SceneSoundness checkSceneMeshes(const hpsSeparator* root);
 
+// The name of MeshFinding: the node's DEF name, or the nearest named
+// ancestor's followed by the child indices down to the node, or the indices
+// from the root.
+std::string nodePath(const hpsNode* node);
+
 // The mesh's vertices, triangles and normals in the coordinates `world` maps to.
 MeshInput meshInput(const hpsTriPolyMesh& mesh, const hpsTransformMatrix& world);
 

@@ -1,8 +1,12 @@
 // hpsvrml show FILE: the scene as an indented tree of host nodes, one node a
 // line, then a summary and the error records as the error report writes them.
 #include "Commands.h"
+#include "FileReport.h"
+#include "MeshOrigins.h"
 #include "SceneWalk.h"
 #include "TextFormat.h"
+
+#include <cstdio>
 
 namespace hpscli {
 
@@ -34,7 +38,7 @@ void describeTransform(const hpsTransform& t, std::string& line) {
     }
 }
 
-void describeShape(const Visit& v, std::string& line) {
+void describeShape(const Visit& v, const OriginTable& origins, std::string& line) {
     switch (v.kind) {
     case NodeKind::Cube: {
         const auto& c = static_cast<const hpsCube&>(*v.node);
@@ -73,6 +77,8 @@ void describeShape(const Visit& v, std::string& line) {
         if (n.corner) line += std::to_string(n.corner) + " per corner";
         if (n.corner && n.face) line += ", ";
         if (n.face) line += std::to_string(n.face) + " per face";
+        if (const auto it = origins.find(v.node); it != origins.end() && it->second.extended())
+            line += "  " + originText(it->second);
         break;
     }
     case NodeKind::PolyMesh: {
@@ -85,7 +91,7 @@ void describeShape(const Visit& v, std::string& line) {
     }
 }
 
-std::string nodeLine(const Visit& v) {
+std::string nodeLine(const Visit& v, const OriginTable& origins) {
     std::string line(static_cast<std::size_t>(v.depth) * 2, ' ');
     line += kindName(v.kind);
     const hpsNodeName& name = v.node->getName();
@@ -95,13 +101,13 @@ std::string nodeLine(const Visit& v) {
     } else if (!name.empty()) {
         line += "  DEF " + printable(name.c_str(), 200);
     }
-    describeShape(v, line);
+    describeShape(v, origins, line);
     if (const auto* t = dynamic_cast<const hpsTransform*>(v.node)) describeTransform(*t, line);
     line += '\n';
     return line;
 }
 
-std::string summaryText(const SceneSummary& s, double seconds, std::size_t records) {
+std::string summaryText(const SceneSummary& s, const TriangleOrigins& origins, double seconds, std::size_t records) {
     std::string out = "summary\n  nodes      " + std::to_string(s.nodes);
     const char* sep = "  (";
     for (int k = 0; k < kNodeKindCount; ++k) {
@@ -110,7 +116,9 @@ std::string summaryText(const SceneSummary& s, double seconds, std::size_t recor
         sep = ", ";
     }
     if (*sep == ',') out += ')';
-    out += "\n  triangles  " + std::to_string(s.triangles) + '\n';
+    out += "\n  triangles  " + std::to_string(s.triangles);
+    if (origins.extended()) out += "  (" + originText(origins) + ")";
+    out += '\n';
     out += "  bounds     ";
     if (s.bounds.any) {
         appendTriple(out, s.bounds.lo.x, s.bounds.lo.y, s.bounds.lo.z);
@@ -130,7 +138,11 @@ std::string summaryText(const SceneSummary& s, double seconds, std::size_t recor
 int runShow(const Options& o) {
     if (o.json) return runReports(o, "show");
     const std::string& path = o.args[0];
-    ReadResult r = readScene(path, libraryLines(o), o.readOptions);
+    // The library's lines are taken in and passed on, as they came, so
+    // that the faces it dropped can be counted for the hint.
+    ReadResult r = readScene(path, LibraryLines::Capture, o.readOptions);
+    const OriginTable origins = latestOrigins();
+    if (!o.quiet) std::fwrite(r.libraryLines.data(), 1, r.libraryLines.size(), stderr);
     if (!r.scene) {
         std::string reason = failureReason(path);
         complain(printable(path.c_str(), 4096) + ": " + reason);
@@ -144,20 +156,27 @@ int runShow(const Options& o) {
     std::vector<Record> records = takeRecords();
 
     std::string out;
-    walkScene(r.scene.get(), [&out](const Visit& v) {
-        out += nodeLine(v);
+    TriangleOrigins all;
+    walkScene(r.scene.get(), [&](const Visit& v) {
+        if (const auto it = origins.find(v.node); it != origins.end()) all.add(it->second);
+        out += nodeLine(v, origins);
         if (out.size() > (1u << 16)) {
             emit(out);
             out.clear();
         }
     });
-    out += summaryText(summarize(r.scene.get()), r.seconds, records.size());
+    out += summaryText(summarize(r.scene.get()), all, r.seconds, records.size());
     if (!records.empty()) {
         out += "HAPTOS VRML2 Parser Errors:\n";
         for (const Record& rec : records)
             if (rec.kind != hps_VET_None) out += reportLine(rec) + '\n';
     }
-    return emit(out) ? kExitOk : kExitFailed;
+    const bool written = emit(out);
+    if (!o.quiet) {
+        const Lost lost = lostFrom(distinctLines(r.libraryLines), records);
+        std::fputs(polygonsHint(lost.faces - lost.outOfRangeFaces, o.readOptions).c_str(), stderr);
+    }
+    return written ? kExitOk : kExitFailed;
 }
 
 } // namespace hpscli

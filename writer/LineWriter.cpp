@@ -1,4 +1,4 @@
-// One output line at a time, for the VRML writer (see LineWriter.h).
+// The VRML writer's buffered output (see LineWriter.h).
 #include "writer/LineWriter.h"
 
 #include <cmath>
@@ -13,30 +13,32 @@ namespace hpsvrml {
 int indentLevel = 0;
 
 namespace {
-constexpr std::size_t kIndentStepSize = 4;
+// Room beyond a full block, so that the line which fills it needs no growth
+// (lines of the templates are far shorter; deeper indentation grows it).
+constexpr std::size_t kLineSlack = 4096;
 } // namespace
 
-LineWriter::LineWriter(std::ostream& out) : stream_(&out) {
+LineWriter::LineWriter(std::ostream& out) : stream_(&out), flushAt_(1) {
     buf_.resize(256);
 }
 
-LineWriter::LineWriter(int fd) : fd_(fd) {
-    buf_.resize(256);
+LineWriter::LineWriter(int fd) : fd_(fd), flushAt_(kFileBlockSize) {
+    buf_.resize(kFileBlockSize + kLineSlack);
 }
+
+const char LineWriter::kBlanks[kBlanksMax + 1] = "                "
+                                                 "                "
+                                                 "                "
+                                                 "                ";
 
 void LineWriter::grow(std::size_t needed) {
     buf_.resize(needed > 2 * buf_.size() ? needed : 2 * buf_.size());
 }
 
-LineWriter& LineWriter::begin() {
-    const std::size_t blanks =
-        (indentLevel > 0 ? static_cast<std::size_t>(indentLevel) : 0) * kIndentStepSize;
-    if (blanks != blanks_) {
-        used_ = 0;
-        std::memset(room(blanks), ' ', blanks);
-        blanks_ = blanks;
-    }
-    used_ = blanks;
+// Lines nested deeper than kBlanks reaches, one blank at a time.
+LineWriter& LineWriter::beginDeep(std::size_t blanks) {
+    std::memset(room(blanks), ' ', blanks);
+    used_ += blanks;
     return *this;
 }
 
@@ -86,28 +88,30 @@ LineWriter& LineWriter::faceIndices(int a, int b, int c) {
     return *this;
 }
 
-void LineWriter::end() {
+bool LineWriter::finish() {
+    if (used_ > 0) flush();
+    return ok();
+}
+
+// A failed destination takes nothing more: the lines are dropped, so the
+// buffer does not grow while the walk winds down.
+void LineWriter::flush() {
+    const std::size_t n = used_;
+    used_ = 0;
     if (!ok_) return;
-    *room(1) = '\n';
-    ++used_;
     if (!stream_) {
-        writeToFile();
+        // However many write(2) calls the system needs (a signal, a partial
+        // write).
+        if (!writeAll(fd_, buf_.data(), n)) ok_ = false;
         return;
     }
-    // What write() and flush() do, less their sentries: the line goes to the
-    // stream buffer whole and is pushed on at once.
+    // What write() and flush() do, less their sentries.
     std::streambuf* sb = stream_->rdbuf();
-    const std::streamsize n = static_cast<std::streamsize>(used_);
-    if (!sb || sb->sputn(buf_.data(), n) != n || sb->pubsync() == -1) {
+    const std::streamsize length = static_cast<std::streamsize>(n);
+    if (!sb || sb->sputn(buf_.data(), length) != length || sb->pubsync() == -1) {
         stream_->setstate(std::ios::badbit);
         ok_ = false;
     }
-}
-
-// One write(2) for the line, unless the system takes only part of it or a
-// signal interrupts it; then the rest follows.
-void LineWriter::writeToFile() {
-    if (!writeAll(fd_, buf_.data(), used_)) ok_ = false;
 }
 
 } // namespace hpsvrml

@@ -1,15 +1,12 @@
-// One output line at a time, for the VRML writer.
+// The VRML writer's output, assembled line by line in one buffer.
 //
-// A line is assembled in a reused buffer (indentation, text pieces, numbers)
-// and handed to its destination whole, so no stream formatting machinery is
-// involved and a reader of a half-written file always sees whole lines.  A
-// file gets each line as one write(2) on its descriptor: with no buffer in
-// between, that write is the line's flush, and it is all a line costs beyond
-// its formatting (a buffered stream that is flushed per line spends as much
-// again in its own layers).  An iostream (the tests' destination) gets one
-// write followed by a flush.  The buffer only grows, so once it has reached the
-// longest line no further allocation happens; and it keeps the indentation of
-// the line before, since most lines share the level of the one before them.
+// A line is put together in place (indentation, text pieces, numbers), so no
+// stream formatting machinery is involved.  A file descriptor gets the text
+// in large blocks: lines gather until about a megabyte is buffered and then
+// go out in one write(2), and finish() writes the rest; a write per line
+// would cost more in system calls than all the formatting.  An iostream (the
+// tests' destination) gets each line as it ends, followed by a flush, so a
+// test sees every finished line at once.
 #pragma once
 
 #include <hpsHAPTOS.h>
@@ -26,21 +23,33 @@ namespace hpsvrml {
 // Every block a template opens it closes again, so a complete write leaves it
 // where it found it.
 extern int indentLevel;
+constexpr std::size_t kIndentStepSize = 4; // blanks per level
+
+// A file gets its text in blocks of this size, each ending with the line that
+// filled it (the last one holds what remains): large enough that the system
+// calls cost next to nothing, small enough to stay in the cache.
+constexpr std::size_t kFileBlockSize = std::size_t{1} << 20;
 
 class LineWriter {
 public:
+    // Each line to `out` as soon as it ends.
     explicit LineWriter(std::ostream& out);
-    // A file open for writing, by its descriptor (not closed here).
+    // A file open for writing, by its descriptor (not closed here); the text
+    // reaches it in blocks, the last one at finish().
     explicit LineWriter(int fd);
 
-    // Starts a line indented by indentLevel steps.
-    LineWriter& begin();
-    // Starts a line without indentation (the header).
-    LineWriter& beginUnindented() {
-        used_ = 0;
-        blanks_ = 0;
+    // Starts a line indented by indentLevel steps.  The blanks of the usual
+    // levels are one fixed-size copy.
+    LineWriter& begin() {
+        const std::size_t blanks =
+            indentLevel > 0 ? static_cast<std::size_t>(indentLevel) * kIndentStepSize : 0;
+        if (blanks > kBlanksMax) return beginDeep(blanks);
+        std::memcpy(room(kBlanksMax), kBlanks, kBlanksMax);
+        used_ += blanks;
         return *this;
     }
+    // Starts a line without indentation (the header).
+    LineWriter& beginUnindented() { return *this; }
 
     LineWriter& text(const char* s) { return text(std::string_view(s)); }
     LineWriter& text(std::string_view s) {
@@ -56,14 +65,27 @@ public:
     // a, ", ", b, ", ", c, ", -1," as in the index lists of a face set.
     LineWriter& faceIndices(int a, int b, int c);
 
-    // Ends the line: newline, then the line goes out in one write.
-    void end();
+    // Ends the line with a newline; the buffer goes out once it is full
+    // (for a stream: at once).
+    void end() {
+        *room(1) = '\n';
+        ++used_;
+        if (used_ >= flushAt_) flush();
+    }
+
+    // Writes what is still buffered; true when every line made it (ok()).
+    bool finish();
 
     // False once a write has failed, or once a number was infinite or NaN,
-    // which no reader reads back; later lines are then dropped.
+    // which no reader reads back; after a failed write later lines are
+    // dropped.
     bool ok() const { return ok_ && finite_; }
 
 private:
+    static constexpr std::size_t kBlanksMax = 64;
+    static const char kBlanks[kBlanksMax + 1]; // kBlanksMax blanks
+    LineWriter& beginDeep(std::size_t blanks);
+
     // Space for n more characters at the end of the line.
     char* room(std::size_t n) {
         if (used_ + n > buf_.size()) grow(used_ + n);
@@ -71,15 +93,14 @@ private:
     }
     void grow(std::size_t needed);
 
-    void writeToFile();
+    // Hands the buffered lines to the destination and empties the buffer.
+    void flush();
 
     std::ostream* stream_ = nullptr; // null when writing to fd_
     int fd_ = -1;
-    std::string buf_; // its size is the capacity; used_ is the line's length
+    std::string buf_; // its size is the capacity; used_ is what is buffered
     std::size_t used_ = 0;
-    // How many blanks the buffer starts with from the last begin(): text
-    // goes after them, so the next line at the same level reuses them.
-    std::size_t blanks_ = 0;
+    std::size_t flushAt_; // buffered bytes that make end() flush
     bool ok_ = true;
     bool finite_ = true;
 };

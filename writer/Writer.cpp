@@ -2,9 +2,8 @@
 // file, one fixed template per host node class (see Templates.h).
 //
 // The root separator itself is not written, only its children, at level 0.
-// Each line goes out by a write(2) of its own, before the next one is made,
-// into a temporary file that replaces the target only once it is complete
-// (FileReplacement.h).  A failure to open, write or close the file, or a
+// The text goes out in large blocks (LineWriter.h) into a temporary file that
+// replaces the target only once it is complete (FileReplacement.h).  A failure to open, write or close the file, or a
 // number that no reader could read back (infinity, NaN), makes the call
 // return 0 and leaves the target as it was; nothing is thrown to the caller.
 #include "writer/Writer.h"
@@ -111,7 +110,7 @@ int hpsWriteBogusVRMLFile(const char* path, hpsSeparator* root) {
         LineWriter out(file.fd());
         writeHeader(out);
         writeChildren(out, root);
-        const bool written = out.ok();
+        const bool written = out.finish();
         indentLevel = startLevel; // only differs when a failed write stopped the walk
         return file.commit(written) ? 1 : 0;
     } catch (...) {

@@ -141,6 +141,23 @@ TEST_F(ErrorApi, WriteReportFormatsEveryRecordAndEmptiesTheList) {
     std::remove(path.c_str());
 }
 
+// A report longer than the blocks it is written in: every line once, in the
+// list's order, across the block ends.
+TEST_F(ErrorApi, WriteReportOfManyRecordsKeepsEveryLineInOrder) {
+    std::string expected = "HAPTOS VRML2 Parser Errors:\n";
+    for (int i = 0; i < 5000; ++i) {
+        const std::string message = "record " + std::to_string(i) + std::string(i % 37, 'x');
+        recordError(hps_VET_SyntaxError, i, message.c_str());
+        expected += "hps_VET_SyntaxError:" + message + " on line " + std::to_string(i) + "\n";
+    }
+    ASSERT_GT(expected.size(), 3u * 64 * 1024);
+    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_errors_long.txt";
+    ASSERT_EQ(hpsVRMLWriteErrorsToFile(path.c_str()), 1);
+    EXPECT_TRUE(readFile(path) == expected) << "the long report differs";
+    EXPECT_EQ(hpsVRMLGetNumErrors(), 0);
+    std::remove(path.c_str());
+}
+
 TEST_F(ErrorApi, WriteReportOnEmptyListWritesOnlyTheHeader) {
     const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_errors_empty.txt";
     ASSERT_EQ(hpsVRMLWriteErrorsToFile(path.c_str()), 1);

@@ -1,4 +1,4 @@
-// Reads, writes and error-list calls from several threads at once.  Every
+// Reads, writes, error-list and mesh-origin calls from several threads at once.  Every
 // exported entry point takes the library's one lock, so the calls run one
 // after another: each read gives the whole scene, each write a file that
 // reads back, and the error list is never seen half changed.  The tsan
@@ -75,6 +75,11 @@ TEST(Threads, ReadsWritesAndErrorCallsRunOneAfterAnother) {
             if (i % 3 == 0) check(hpsVRMLWriteErrorsToFile(report.c_str()) == 1);
             if (i % 5 == 0) hpsVRMLPopEarliestError();
             if (i % 7 == 0) hpsVRMLClearErrors();
+            // The mesh origin list, under the same lock: a default read of
+            // these files finishes at most the one mesh of the table.
+            check(hpsVRMLGetNumMeshOrigins() >= 0 && hpsVRMLGetNumMeshOrigins() <= 1);
+            const hpsVRMLMeshOrigin o = hpsVRMLGetMeshOrigin(0);
+            check(!o.shape || (o.triangleFaces > 0 && o.polygons == 0 && o.grids == 0 && o.inlineDepth == 0));
         }
         std::remove(report.c_str());
     });

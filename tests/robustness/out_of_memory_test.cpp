@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "host/AllocationCounter.h"
 
@@ -46,6 +47,25 @@ std::string deepNesting() {
     return text;
 }
 
+// The same text as one gzip member: the inflater's buffers are allocations
+// of the read too, and a read with prototypes expanded first looks through
+// the whole input for the word PROTO.
+std::string gzipped(const std::string& text) {
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return "";
+    std::string out(deflateBound(&zs, text.size()), '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    zs.avail_in = static_cast<uInt>(text.size());
+    zs.next_out = reinterpret_cast<Bytef*>(&out[0]);
+    zs.avail_out = static_cast<uInt>(out.size());
+    const bool done = deflate(&zs, Z_FINISH) == Z_STREAM_END;
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return done ? out : "";
+}
+
+std::string compressedSmallNodes() { return gzipped(manySmallNodes()); }
+
 class File {
 public:
     explicit File(const std::string& text)
@@ -67,7 +87,14 @@ struct OomRow {
     const char* name;
     std::string (*text)();
     std::size_t maxReads; // the sweep's stride keeps it near this many reads
+    unsigned options = hps_VRO_Default;
 };
+
+// Compressed input that cannot be inflated for want of memory says so in its
+// own words; every other failure is the reader's "out of memory".
+bool isOutOfMemoryMessage(const char* text) {
+    return std::string(text) == "out of memory" || std::string(text) == "not enough memory to decompress the file";
+}
 
 class FailedAllocation : public ::testing::TestWithParam<OomRow> {};
 
@@ -75,7 +102,8 @@ TEST_P(FailedAllocation, EndsTheReadWithOneRecordAndNoScene) {
     const File file(GetParam().text());
     // A read with memory to spare: how many allocations it makes.
     hostcount::reset();
-    std::unique_ptr<hpsSeparator> whole(hpsReadVRMLFile(file.path()));
+    const unsigned options = GetParam().options;
+    std::unique_ptr<hpsSeparator> whole(hpsReadVRMLFileWithOptions(file.path(), options));
     const std::size_t allocations = hostcount::totals().allocations;
     ASSERT_TRUE(whole);
     const int records = hpsVRMLGetNumErrors();
@@ -85,7 +113,7 @@ TEST_P(FailedAllocation, EndsTheReadWithOneRecordAndNoScene) {
     const std::size_t stride = allocations / GetParam().maxReads + 1;
     for (std::size_t n = 1; n <= allocations; n += (n < 64 ? 1 : stride)) {
         hostcount::failAt(n);
-        hpsSeparator* root = hpsReadVRMLFile(file.path());
+        hpsSeparator* root = hpsReadVRMLFileWithOptions(file.path(), options);
         const bool failed = hostcount::failedAt();
         hostcount::failNone();
         if (!failed) {
@@ -107,17 +135,21 @@ TEST_P(FailedAllocation, EndsTheReadWithOneRecordAndNoScene) {
         }
         const hpsVRMLError e = hpsVRMLGetLatestError();
         EXPECT_EQ(e.GetError(), hps_VET_SyntaxError) << "allocation " << n;
-        EXPECT_STREQ(e.GetMSG(), "out of memory") << "allocation " << n;
+        EXPECT_TRUE(isOutOfMemoryMessage(e.GetMSG())) << "allocation " << n << ": " << e.GetMSG();
     }
     // And memory back: the same file reads whole again.
-    std::unique_ptr<hpsSeparator> again(hpsReadVRMLFile(file.path()));
+    std::unique_ptr<hpsSeparator> again(hpsReadVRMLFileWithOptions(file.path(), options));
     EXPECT_TRUE(again);
     hpsReadVRMLFile(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, FailedAllocation,
                          ::testing::Values(OomRow{"ManySmallNodes", manySmallNodes, 4000},
-                                           OomRow{"DeepNesting", deepNesting, 150}),
+                                           OomRow{"DeepNesting", deepNesting, 150},
+                                           OomRow{"Compressed", compressedSmallNodes, 1000},
+                                           OomRow{"CompressedWithPrototypes", compressedSmallNodes, 1000,
+                                                  hps_VRO_Protos},
+                                           OomRow{"WithPrototypes", manySmallNodes, 1000, hps_VRO_Protos}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -125,6 +125,36 @@ TEST(Json, ShowDocumentHasTheTreeAndWhatWasLost) {
     EXPECT_TRUE(contains(faceset["console"][0]["line"].get<std::string>(), "non-triangle faces"));
 }
 
+// data/origins.wrl (see hpsvrml_test.cpp): each mesh with triangles of an
+// extended read names its place in "meshes" and its counts by origin; a
+// default read has no such mesh and no "meshOrigins".
+TEST(Json, MeshOriginsNameTheMeshAndCountByOrigin) {
+    const std::string origins = kData + "origins.wrl";
+    for (const char* command : {"check", "show"}) {
+        SCOPED_TRACE(command);
+        RunResult r = runProgram({"-x", command, "--json", origins});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const json file = json::parse(r.out)["files"][0];
+        const json expected = json::parse(R"([
+            {"mesh": 0, "name": "Mix/0", "triangles": 6, "fromTriangleFaces": 1, "fromPolygons": 5,
+             "fromGrids": 0, "fromInlinedFiles": 0},
+            {"mesh": 1, "name": "Grid/0", "triangles": 8, "fromTriangleFaces": 0, "fromPolygons": 0,
+             "fromGrids": 8, "fromInlinedFiles": 0},
+            {"mesh": 2, "name": "In/0", "triangles": 3, "fromTriangleFaces": 1, "fromPolygons": 2,
+             "fromGrids": 0, "fromInlinedFiles": 3}])");
+        EXPECT_EQ(file["meshOrigins"], expected) << file["meshOrigins"].dump(1);
+        ASSERT_EQ(file["meshes"].size(), 4u);
+        for (const json& m : file["meshOrigins"]) {
+            const json& mesh = file["meshes"][m["mesh"].get<std::size_t>()];
+            EXPECT_EQ(mesh["name"], m["name"]);
+            EXPECT_EQ(mesh["triangles"], m["triangles"]);
+        }
+        RunResult plain = runProgram({command, "--json", origins});
+        ASSERT_EQ(plain.status, 0) << plain.err;
+        EXPECT_FALSE(json::parse(plain.out)["files"][0].contains("meshOrigins")) << plain.out;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Batch runs
 

@@ -443,6 +443,76 @@ TEST(Convert, ExtendedFlagsReachTheReadAndWritePlainMeshes) {
     EXPECT_EQ(trianglesOf(back.get()), 10);
 }
 
+// A default show that drops quads ends with check's hint, once; a read with
+// --polygons, a file without such faces and -q print none.
+TEST(Show, DroppedFacesHintAtPolygons) {
+    const std::string origins = kData + "origins.wrl";
+    const char kHint[] = "hint: 2 faces not read as triangles; --polygons keeps faces of four or more corners\n";
+    const RunResult dropped = runProgram({"show", origins});
+    EXPECT_EQ(dropped.status, 0) << dropped.err;
+    EXPECT_TRUE(contains(dropped.err, kHint)) << dropped.err;
+    EXPECT_EQ(countOf(dropped.err, "hint:"), 1u) << dropped.err;
+    // The library's own line still comes first, as it came.
+    EXPECT_LT(dropped.err.find("WARNING: Ignored 2/3 non-triangle faces"), dropped.err.find("hint:")) << dropped.err;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--polygons", "show", origins},
+                                                 std::vector<std::string>{"show", kExamples + "table.wrl"},
+                                                 std::vector<std::string>{"-q", "show", origins}}) {
+        const RunResult r = runProgram(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(contains(r.err, "hint:")) << args[0] << r.err;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Where triangles came from: data/origins.wrl has a face set of a triangle,
+// a quad and a pentagon, a 3 x 3 grid, an Inline of a quad and a triangle,
+// and a plain triangle.  Only meshes with triangles of an extended read are described.
+
+TEST(Origins, ShowAndCheckTellWhereEachMeshsTrianglesCameFrom) {
+    const std::string origins = kData + "origins.wrl";
+    struct Row {
+        std::vector<std::string> args;
+        std::vector<std::string> present; // lines of standard output
+        std::vector<std::string> absent;  // anywhere in it
+    };
+    const Row rows[] = {
+        {{"-x", "show", origins},
+         {"    hpsTriPolyMeshHaptic  vertices 5 triangles 6 normals none  from polygons 5",
+          "    hpsTriPolyMeshHaptic  vertices 9 triangles 8 normals none  from grids 8",
+          "    hpsTriPolyMeshHaptic  vertices 4 triangles 3 normals none  from polygons 2, inlined files 3",
+          "  hpsTriPolyMeshHaptic  vertices 3 triangles 1 normals none",
+          "  triangles  18  (from polygons 7, grids 8, inlined files 3)"},
+         {}},
+        // Without --polygons the inlined triangle is all there is of that
+        // mesh, and inlined; the main file's meshes are as by default.
+        {{"--inline", "show", origins},
+         {"    hpsTriPolyMeshHaptic  vertices 5 triangles 1 normals none",
+          "    hpsTriPolyMeshHaptic  vertices 4 triangles 1 normals none  from inlined files 1",
+          "  triangles  3  (from inlined files 1)"},
+         {"polygons", "grids"}},
+        {{"--grids", "show", origins}, {"  triangles  10  (from grids 8)"}, {"polygons", "inlined"}},
+        {{"-x", "check", origins},
+         {"  mesh Mix/0  triangles 6  from polygons 5", "  mesh Grid/0  triangles 8  from grids 8",
+          "  mesh In/0  triangles 3  from polygons 2, inlined files 3"},
+         {"/3"}},
+        {{"-x", "check", "--mesh", origins}, {"  mesh Grid/0  triangles 8  from grids 8"}, {}},
+        // A default read has nothing but triangle faces of the file itself.
+        {{"show", origins}, {"  triangles  2"}, {"from"}},
+        {{"check", origins}, {origins + ": ok, lost 2 faces"}, {"  mesh "}},
+    };
+    for (const Row& row : rows) {
+        std::string name;
+        for (const std::string& a : row.args) name += (a == origins ? "FILE" : a) + " ";
+        SCOPED_TRACE(name);
+        const RunResult r = runProgram(row.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<std::string> out = lines(r.out);
+        for (const std::string& line : row.present)
+            EXPECT_NE(std::find(out.begin(), out.end(), line), out.end()) << line << "\n" << r.out;
+        for (const std::string& part : row.absent) EXPECT_FALSE(contains(r.out, part)) << part << "\n" << r.out;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // check
 
@@ -459,13 +529,25 @@ TEST(Check, DroppedFacesHintAtPolygons) {
         g << "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] } "
              "coordIndex [ 0 1 2 ] } }\n";
     }
+    // Faces whose indices name no point are lost too, but --polygons would
+    // not keep them: the hint leaves them out.
+    const std::string outOfRange = tmp.file("out_of_range.wrl");
+    {
+        std::ofstream h(outOfRange);
+        h << "#VRML V2.0 utf8\nShape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] } "
+             "coordIndex [ 0 1 2 -1 0 1 9 -1 0 -5 2 -1 ] } }\n";
+    }
     const char kHint[] = "hint: 2 faces not read as triangles; --polygons keeps faces of four or more corners\n";
-    const RunResult dropped = runProgram({"check", quads, tris});
+    const RunResult dropped = runProgram({"check", quads, tris, outOfRange});
     EXPECT_EQ(dropped.status, 0) << dropped.err;
     EXPECT_TRUE(contains(dropped.err, kHint)) << dropped.err;
     EXPECT_EQ(dropped.err.find("hint:"), dropped.err.rfind("hint:")) << dropped.err;
+    const RunResult lostOnly = runProgram({"check", outOfRange});
+    EXPECT_TRUE(contains(lostOnly.out, "lost 2 faces")) << lostOnly.out;
+    EXPECT_FALSE(contains(lostOnly.err, "hint:")) << lostOnly.err;
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--polygons", "check", quads}, std::vector<std::string>{"check", tris}}) {
+         {std::vector<std::string>{"--polygons", "check", quads}, std::vector<std::string>{"check", tris},
+          std::vector<std::string>{"show", outOfRange}}) {
         const RunResult r = runProgram(args);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_FALSE(contains(r.err, "hint:")) << args[0] << r.err;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ios>
 #include <limits>
@@ -77,6 +78,21 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleRow{"Largest", std::numeric_limits<double>::max(), "1.79769e+308"},
                       DoubleRow{"SmallestSubnormal", std::numeric_limits<double>::denorm_min(),
                                 "4.94066e-324"},
+                      DoubleRow{"SmallestNormal", std::numeric_limits<double>::min(), "2.22507e-308"},
+                      DoubleRow{"LargestSubnormal",
+                                std::nextafter(std::numeric_limits<double>::min(), 0.0),
+                                "2.22507e-308"},
+                      DoubleRow{"Subnormal", 1e-320, "9.99989e-321"},
+                      DoubleRow{"RoundsUpToTen", 9.999995, "10"},
+                      DoubleRow{"StaysBelowTen", 9.9999949, "9.99999"},
+                      DoubleRow{"RoundsUpToHundredThousand", 99999.95000001, "100000"},
+                      DoubleRow{"JustUnderMillion", 999999.4999, "999999"},
+                      DoubleRow{"MillionIsExponent", 1e6, "1e+06"},
+                      DoubleRow{"ExponentAtFifthPlace", 0.00001, "1e-05"},
+                      DoubleRow{"NegativeExponentAtFifthPlace", -0.00001, "-1e-05"},
+                      DoubleRow{"RoundsUpToFifthPlace", 0.0000099999951, "1e-05"},
+                      DoubleRow{"RoundsUpToThirdPlace", 0.00099999951, "0.001"},
+                      DoubleRow{"RoundsUpAtLargeExponent", 9.999995e22, "1e+23"},
                       DoubleRow{"Infinity", kInf, "inf"},
                       DoubleRow{"NegativeInfinity", -kInf, "-inf"},
                       DoubleRow{"NaN", std::numeric_limits<double>::quiet_NaN(), "nan"},
@@ -126,6 +142,27 @@ double nearTie(std::mt19937_64& rng) {
     return v;
 }
 
+// 10^k for any k a double has, or a value that rounds to it at six digits
+// or just fails to (10^k times 1 - 5e-7, the round-up edge), nudged by a few
+// ulps: where the digit count and the exponent change.
+double nearPowerOfTen(std::mt19937_64& rng) {
+    const int k = static_cast<int>(rng() % 632) - 323;
+    const std::string text = "1e" + std::to_string(k);
+    double v = std::strtod(text.c_str(), nullptr); // correctly rounded, unlike pow
+    if (rng() % 2) v *= 1.0 - 5e-7;
+    for (int step = static_cast<int>(rng() % 9) - 4; step != 0; step += step > 0 ? -1 : 1)
+        v = std::nextafter(v, step > 0 ? kInf : 0.0);
+    return rng() % 2 ? v : -v;
+}
+
+// Any subnormal: the slow path's own range, with both signs.
+double subnormal(std::mt19937_64& rng) {
+    const std::uint64_t bits = (rng() & 0x800fffffffffffffULL) | 1;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 class DoubleTextSweep : public ::testing::TestWithParam<SweepRow> {};
 
 TEST_P(DoubleTextSweep, MatchesTheStreamForManyValues) {
@@ -146,7 +183,9 @@ INSTANTIATE_TEST_SUITE_P(Families, DoubleTextSweep,
                          ::testing::Values(SweepRow{"AnyBits", anyBits},
                                            SweepRow{"ShortDecimals", shortDecimal},
                                            SweepRow{"LogUniform", logUniform},
-                                           SweepRow{"NearTies", nearTie}),
+                                           SweepRow{"NearTies", nearTie},
+                                           SweepRow{"NearPowersOfTen", nearPowerOfTen},
+                                           SweepRow{"Subnormals", subnormal}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Each of the 900000 six-digit mantissas, as an integer, with a fraction,

@@ -276,6 +276,59 @@ const RoundTripRow kRoundTripRows[] = {
 INSTANTIATE_TEST_SUITE_P(Fixtures, RoundTrip, ::testing::ValuesIn(kRoundTripRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The text the writer gives for each fixture and a few corpus files, byte
+// for byte, against what it wrote when the expected files were made
+// (tests/writer/expected holds the text after the header, which names the
+// host version): numbers, spacing, indentation and the order of the lists
+// may only change on purpose, together with these files.
+struct WrittenTextRow {
+    const char* name;
+    std::string input;
+    const char* expected; // file name in tests/writer/expected
+};
+
+std::ostream& operator<<(std::ostream& os, const WrittenTextRow& row) { return os << row.name; }
+
+class WrittenText : public ::testing::TestWithParam<WrittenTextRow> {};
+
+TEST_P(WrittenText, IsTheCommittedText) {
+    const WrittenTextRow& row = GetParam();
+    if (!writertest::fileExists(row.input)) GTEST_SKIP() << row.input << " is not here";
+    const std::string expected =
+        writertest::readFile(std::string(HPS_TEST_DATA_DIR) + "/writer/expected/" + row.expected);
+    ASSERT_NE(expected, "<unreadable>");
+    Scene scene = readScene(row.input);
+    ASSERT_NE(scene, nullptr);
+    int result = -1;
+    const std::string written =
+        writertest::writeScene(scene.get(), std::string("committed-") + row.name + ".wrl", &result);
+    ASSERT_EQ(result, 1);
+    ASSERT_EQ(written.substr(0, writertest::headerText().size()), writertest::headerText());
+    const std::string body = written.substr(writertest::headerText().size());
+    if (body == expected) return;
+    // The first differing line says more than two long texts.
+    std::size_t at = 0;
+    while (at < body.size() && at < expected.size() && body[at] == expected[at]) ++at;
+    const std::size_t line = static_cast<std::size_t>(std::count(body.begin(), body.begin() + at, '\n'));
+    const std::size_t from = body.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t start = from == std::string::npos ? 0 : from + 1;
+    ADD_FAILURE() << "written text differs at line " << line + 1 << " of the body: \""
+                  << body.substr(start, body.find('\n', start) - start) << "\" vs \""
+                  << expected.substr(start, expected.find('\n', start) - start) << "\" ("
+                  << body.size() << " vs " << expected.size() << " bytes)";
+}
+
+const WrittenTextRow kWrittenTextRows[] = {
+    {"Primitives", fixture("primitives.wrl"), "primitives.txt"},
+    {"Transforms", fixture("transforms.wrl"), "transforms.txt"},
+    {"Meshes", fixture("meshes.wrl"), "meshes.txt"},
+    {"CorpusProximity", corpus("openvrml/models/Prox1.wrl"), "Prox1.txt"},
+    {"CorpusTeapot", corpus("castle-demo-models/vrml_2/teapot.wrl"), "teapot.txt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, WrittenText, ::testing::ValuesIn(kWrittenTextRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The polygon mesh template reads back as a triangle mesh with the same
 // points and triangles, and that one is written with the same text.
 TEST(RoundTripPolygonMesh, ReadsBackAsTheSameTriangles) {

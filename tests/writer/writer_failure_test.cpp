@@ -121,23 +121,35 @@ void writeText(const std::string& path, const std::string& text) {
     std::fclose(f);
 }
 
-// What stood at the target before the failed write: nothing, or a file.
+// What stood at the target before the failed write: nothing, or a file; and
+// where the limit stops the write: in the first block the writer hands to
+// the file, or blocks later, after whole blocks went through.
 struct SizeLimitRow {
     const char* name;
     bool targetExists;
     bool errorReport; // hpsVRMLWriteErrorsToFile instead of the scene writer
+    bool pastFirstBlocks;
 };
+
+// A mesh of several blocks' worth of text after the nested groups.
+void addLargeMesh(hpsSeparator* root) {
+    hpsPolyMesh* mesh = new hpsPolyMesh();
+    for (int i = 0; i < 100000; ++i) mesh->vertices.push_back(hpsPoint(i, i * 0.5, -i / 3.0));
+    for (int i = 0; i + 2 < 100000; i += 3) mesh->polygons.push_back({{i, i + 1, i + 2}});
+    root->addChild(mesh);
+}
 
 std::ostream& operator<<(std::ostream& os, const SizeLimitRow& row) { return os << row.name; }
 
 class WriterSizeLimit : public ::testing::TestWithParam<SizeLimitRow> {};
 
-// The write fails deep inside nested groups, past the header: the call
-// reports it, the indentation is back to where it was, and the target is
+// The limit falls inside the text of the nested groups, past the header, or
+// in the mesh after them: the call reports it, the indentation is back to where it was, and the target is
 // as it was before (absent, or with its old text), with nothing beside it.
 TEST_P(WriterSizeLimit, FailedWriteLeavesTheTargetAsItWas) {
     const SizeLimitRow& row = GetParam();
     Scene scene = nestedScene(40);
+    if (row.pastFirstBlocks) addLargeMesh(scene.get());
     const std::string name = std::string("limited-") + row.name + ".wrl";
     const std::string path = writertest::scratchPath(name);
     const std::string before = "the old text\n";
@@ -147,7 +159,7 @@ TEST_P(WriterSizeLimit, FailedWriteLeavesTheTargetAsItWas) {
     int result = -1;
     int records = 0;
     {
-        FileSizeLimit limit(1500);
+        FileSizeLimit limit(row.pastFirstBlocks ? 5 * hpsvrml::kFileBlockSize / 2 : 1500);
         if (!limit.active()) {
             hpsvrml::indentLevel = 0;
             GTEST_SKIP() << "cannot lower the file size limit";
@@ -178,8 +190,11 @@ TEST_P(WriterSizeLimit, FailedWriteLeavesTheTargetAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, WriterSizeLimit,
-    ::testing::Values(SizeLimitRow{"NewScene", false, false}, SizeLimitRow{"ReplacedScene", true, false},
-                      SizeLimitRow{"NewReport", false, true}, SizeLimitRow{"ReplacedReport", true, true}),
+    ::testing::Values(SizeLimitRow{"NewScene", false, false, false},
+                      SizeLimitRow{"ReplacedScene", true, false, false},
+                      SizeLimitRow{"ReplacedLargeScene", true, false, true},
+                      SizeLimitRow{"NewReport", false, true, false},
+                      SizeLimitRow{"ReplacedReport", true, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A value no reader reads back (infinity, NaN, given through the host API)

@@ -1,5 +1,5 @@
-// writer_speed: how the time of hpsWriteBogusVRMLFile divides between the
-// per-line flush and the writer's own work (walk and formatting).
+// writer_speed: how the time of hpsWriteBogusVRMLFile compares with a flush
+// per line and with the writer's own work (walk and formatting).
 //
 //   writer_speed [scratch-dir] [grid-size]
 //
@@ -7,7 +7,8 @@
 // transformed primitives, then times (best of several runs):
 //   write     the whole call, to a file in scratch-dir;
 //   floor     the same lines written back with one write(2) each, which is
-//             what any writer with a flush per line must pay;
+//             what a writer with a flush per line would pay (this one writes
+//             blocks of kFileBlockSize);
 //   walk      the writer's walk and formatting into a stream that discards
 //             everything, i.e. the writer's own share;
 //   iostream  the mesh's numbers formatted with ostream << and std::endl into

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "WriterTestSupport.h"
 #include "writer/LineWriter.h"
+#include "writer/Writer.h"
 
 namespace {
 
@@ -666,5 +668,53 @@ TEST(WriterIndent, StartsAtAndRestoresTheProcessWideLevel) {
     }
 )"));
 }
+
+// --- blocks of a file -------------------------------------------------------
+
+// A file gets its text in blocks of kFileBlockSize, a stream line by line:
+// scenes whose text ends just short of a block, just past it and several
+// blocks on, some inside a group, must give the file the same bytes as the
+// stream.  21120 vertices give about 200 bytes less than a block, 21140
+// about 800 bytes more: the first block then ends in the mesh's last lines.
+struct BlockRow {
+    const char* name;
+    int vertices;
+    bool nested;
+};
+
+std::ostream& operator<<(std::ostream& os, const BlockRow& row) { return os << row.name; }
+
+class WriterBlocks : public ::testing::TestWithParam<BlockRow> {};
+
+Scene polygonScene(int vertices, bool nested) {
+    hpsPolyMesh* mesh = new hpsPolyMesh();
+    for (int i = 0; i < vertices; ++i)
+        mesh->vertices.push_back(hpsPoint(i * 0.001, -i / 7.0, 1e-3 * (i % 997)));
+    for (int i = 0; i + 2 < vertices; i += 3) mesh->polygons.push_back({{i, i + 1, i + 2}});
+    return nested ? root({group({sphere(1), mesh}), cube(1, 2, 3)}) : root({mesh});
+}
+
+TEST_P(WriterBlocks, FileGetsTheStreamsBytes) {
+    const BlockRow& row = GetParam();
+    Scene scene = polygonScene(row.vertices, row.nested);
+    std::ostringstream stream;
+    hpsvrml::LineWriter lines(stream);
+    hpsvrml::writeHeader(lines);
+    hpsvrml::writeChildren(lines, scene.get());
+    ASSERT_TRUE(lines.finish());
+
+    int result = -1;
+    const std::string written = writertest::writeScene(scene.get(), "blocks.wrl", &result);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(written.size(), stream.str().size());
+    EXPECT_TRUE(written == stream.str()) << "the file's bytes differ from the stream's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, WriterBlocks,
+    ::testing::Values(BlockRow{"JustUnderOneBlock", 21120, false},
+                      BlockRow{"JustOverOneBlock", 21140, false}, BlockRow{"SeveralBlocks", 150000, false},
+                      BlockRow{"SeveralBlocksNested", 150000, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,0 +1,99 @@
+// The mesh origin list and its exported API.
+//
+// The records sit in a vector in the order the meshes were finished.  An
+// index by shape lets a USE copy find the counts of the mesh it copies
+// without a walk over the list; it is made by the first such search of a
+// read and kept up from then on, so that a read without USE copies of
+// meshes (most files, and files of a great many small meshes) never pays
+// for it.  The shapes are only ever compared, never dereferenced, so a
+// record outliving its scene harms nothing here.
+#include "base/MeshOrigins.h"
+
+#include <unordered_map>
+#include <vector>
+
+#include "base/ApiLock.h"
+
+namespace hpsvrml {
+
+namespace {
+
+struct OriginList {
+    std::vector<hpsVRMLMeshOrigin> records;
+    std::unordered_map<const hpsTriPolyMeshHaptic*, std::size_t> byShape;
+    bool indexed = false; // byShape holds every record
+};
+
+OriginList& originList() {
+    static OriginList list;
+    return list;
+}
+
+} // namespace
+
+void recordMeshOrigin(const hpsVRMLMeshOrigin& origin) {
+    OriginList& list = originList();
+    list.records.push_back(origin);
+    if (!list.indexed) return;
+    try {
+        list.byShape[origin.shape] = list.records.size() - 1;
+    } catch (...) {
+        list.records.pop_back(); // the two stay in step
+        throw;
+    }
+}
+
+const hpsVRMLMeshOrigin* findMeshOrigin(const hpsTriPolyMeshHaptic* shape) {
+    OriginList& list = originList();
+    if (!list.indexed) {
+        try {
+            for (std::size_t i = 0; i < list.records.size(); ++i) list.byShape[list.records[i].shape] = i;
+        } catch (...) {
+            list.byShape.clear(); // not indexed yet, as before
+            throw;
+        }
+        list.indexed = true;
+    }
+    const auto it = list.byShape.find(shape);
+    return it == list.byShape.end() ? nullptr : &list.records[it->second];
+}
+
+std::size_t meshOriginCount() { return originList().records.size(); }
+
+void deepenMeshOriginsFrom(std::size_t first) {
+    std::vector<hpsVRMLMeshOrigin>& records = originList().records;
+    for (std::size_t i = first; i < records.size(); ++i) ++records[i].inlineDepth;
+}
+
+void dropMeshOriginsFrom(std::size_t first) {
+    OriginList& list = originList();
+    if (list.indexed)
+        for (std::size_t i = first; i < list.records.size(); ++i) list.byShape.erase(list.records[i].shape);
+    if (first < list.records.size()) list.records.resize(first);
+}
+
+void clearMeshOrigins(bool release) {
+    OriginList& list = originList();
+    if (release) {
+        std::vector<hpsVRMLMeshOrigin>().swap(list.records);
+        std::unordered_map<const hpsTriPolyMeshHaptic*, std::size_t>().swap(list.byShape);
+    } else {
+        list.records.clear();
+        list.byShape.clear();
+    }
+    list.indexed = false;
+}
+
+} // namespace hpsvrml
+
+int hpsVRMLGetNumMeshOrigins() {
+    const hpsvrml::ApiLock lock;
+    return static_cast<int>(hpsvrml::originList().records.size());
+}
+
+hpsVRMLMeshOrigin hpsVRMLGetMeshOrigin(int index) {
+    const hpsvrml::ApiLock lock;
+    const std::vector<hpsVRMLMeshOrigin>& records = hpsvrml::originList().records;
+    if (index < 0 || static_cast<std::size_t>(index) >= records.size()) return hpsVRMLMeshOrigin{nullptr, 0, 0, 0, 0};
+    return records[static_cast<std::size_t>(index)];
+}

@@ -1,0 +1,32 @@
+// The process-wide list of where each mesh's triangles came from (the
+// hpsVRMLMeshOrigin records), and what the builder and the reader do to it.
+#pragma once
+
+#include <cstddef>
+
+#include <hpsVRML.h>
+
+namespace hpsvrml {
+
+// Appends the record of a finished mesh.  Throws std::bad_alloc when memory
+// for it runs out, as every allocation of a read does.
+void recordMeshOrigin(const hpsVRMLMeshOrigin& origin);
+
+// The record of `shape`, or null when it has none (yet).
+const hpsVRMLMeshOrigin* findMeshOrigin(const hpsTriPolyMeshHaptic* shape);
+
+// How many records the list holds.
+std::size_t meshOriginCount();
+
+// The records from position `first` on are of meshes of an inlined file
+// (read while reading it, its own Inlines' too): one level deeper.
+void deepenMeshOriginsFrom(std::size_t first);
+
+// Forgets the records from position `first` on: their meshes are gone
+// (the inlined file they were read from had a syntax error).
+void dropMeshOriginsFrom(std::size_t first);
+
+// Empties the list; `release` gives its memory back too.
+void clearMeshOrigins(bool release = false);
+
+} // namespace hpsvrml

@@ -1,0 +1,60 @@
+// Where a mesh's triangles came from: the record each finished mesh leaves
+// in the origin list (base/MeshOrigins.h), and those of USE copies.
+//
+// A mesh is finished by buildFaceSetMesh, for an IndexedFaceSet and for the
+// ElevationGrid and Extrusion that fill its lists, so the node open at that
+// moment tells a grid's triangles from a face set's.  An inlined file's
+// meshes are recorded by its own builder like any others; the reader marks
+// them once the file is read (InlineFiles.cpp).
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "builder/SceneBuilder.h"
+#include "base/MeshOrigins.h"
+
+namespace hpsvrml {
+
+void SceneBuilder::recordMeshBuilt(const hpsTriPolyMeshHaptic& shape, std::size_t cut) {
+    const hpsTriPolyMesh* mesh = shape.getMesh();
+    const int triangles = mesh ? mesh->getNumTriPolys() : 0;
+    const TokenCode node = nodeTypeStack.empty() ? tok::IndexedFaceSet : nodeTypeStack.back();
+    hpsVRMLMeshOrigin origin{&shape, 0, 0, 0, 0};
+    if (node == tok::ElevationGrid || node == tok::Extrusion) {
+        origin.grids = triangles;
+    } else {
+        origin.polygons = static_cast<int>(cut);
+        origin.triangleFaces = triangles - origin.polygons;
+    }
+    recordMeshOrigin(origin);
+}
+
+// The copy has the original's shape: the same children in the same order,
+// unless the host left out one it could not copy, below which the two are
+// no longer paired and nothing is recorded.
+void SceneBuilder::recordCopiedMeshes(const hpsNode& original, const hpsNode& copy) {
+    std::vector<std::pair<const hpsNode*, const hpsNode*>> pending{{&original, &copy}};
+    while (!pending.empty()) {
+        const hpsNode* from = pending.back().first;
+        const hpsNode* to = pending.back().second;
+        pending.pop_back();
+        if (const auto* shape = dynamic_cast<const hpsTriPolyMeshHaptic*>(from)) {
+            const auto* copied = dynamic_cast<const hpsTriPolyMeshHaptic*>(to);
+            const hpsVRMLMeshOrigin* known = findMeshOrigin(shape);
+            if (known && copied) {
+                hpsVRMLMeshOrigin origin = *known;
+                origin.shape = copied;
+                recordMeshOrigin(origin);
+            }
+            continue;
+        }
+        const auto* a = dynamic_cast<const hpsSeparator*>(from);
+        const auto* b = dynamic_cast<const hpsSeparator*>(to);
+        if (!a || !b || a->getNumChildren() != b->getNumChildren()) continue;
+        // Last child pushed first, so the copies are recorded in scene order.
+        for (int i = a->getNumChildren() - 1; i >= 0; --i)
+            if (a->getChild(i) && b->getChild(i)) pending.emplace_back(a->getChild(i), b->getChild(i));
+    }
+}
+
+} // namespace hpsvrml

@@ -1,0 +1,211 @@
+// hpsVRMLGetMeshOrigin: per mesh, where the read's triangles came from.
+//
+// Each row writes its files into a fresh directory, reads "top.wrl" with
+// its options and compares the records, in order, with the expected ones
+// ("faces/polygons/grids@depth" each).  Every row also checks what holds
+// for any read: one record per mesh of the scene, each naming a mesh of it,
+// and the three counts adding up to that mesh's triangles.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <hpsVRML.h>
+
+namespace {
+
+struct File {
+    std::string path; // below the directory
+    std::string body; // after the header line
+};
+
+class Directory {
+public:
+    Directory() {
+        static int serial = 0;
+        dir_ = testing::TempDir() + "hps_origin_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + "/";
+        mkdir(dir_.c_str(), 0700);
+    }
+    ~Directory() {
+        for (const std::string& p : written_) std::remove(p.c_str());
+        rmdir(dir_.c_str());
+    }
+    std::string write(const File& f) {
+        std::ofstream(dir_ + f.path) << "#VRML V2.0 utf8\n" << f.body;
+        written_.push_back(dir_ + f.path);
+        return written_.back();
+    }
+
+private:
+    std::string dir_;
+    std::vector<std::string> written_;
+};
+
+void collectMeshes(const hpsSeparator* s, std::vector<const hpsTriPolyMeshHaptic*>& out) {
+    for (int i = 0; i < s->getNumChildren(); ++i) {
+        const hpsTransform* child = s->getChild(i);
+        if (const auto* mesh = dynamic_cast<const hpsTriPolyMeshHaptic*>(child)) out.push_back(mesh);
+        if (const auto* sep = dynamic_cast<const hpsSeparator*>(child)) collectMeshes(sep, out);
+    }
+}
+
+std::vector<hpsVRMLMeshOrigin> origins() {
+    std::vector<hpsVRMLMeshOrigin> out;
+    for (int i = 0; i < hpsVRMLGetNumMeshOrigins(); ++i) out.push_back(hpsVRMLGetMeshOrigin(i));
+    return out;
+}
+
+std::string originText(const std::vector<hpsVRMLMeshOrigin>& list) {
+    std::string text;
+    for (const hpsVRMLMeshOrigin& o : list)
+        text += (text.empty() ? "" : " ") + std::to_string(o.triangleFaces) + "/" + std::to_string(o.polygons) +
+                "/" + std::to_string(o.grids) + "@" + std::to_string(o.inlineDepth);
+    return text;
+}
+
+// The records against the scene they describe.
+void expectRecordsDescribe(const hpsSeparator* root, const std::vector<hpsVRMLMeshOrigin>& list) {
+    std::vector<const hpsTriPolyMeshHaptic*> meshes;
+    collectMeshes(root, meshes);
+    const std::set<const hpsTriPolyMeshHaptic*> inScene(meshes.begin(), meshes.end());
+    std::set<const hpsTriPolyMeshHaptic*> named;
+    for (const hpsVRMLMeshOrigin& o : list) {
+        ASSERT_TRUE(inScene.count(o.shape)) << "a record names a mesh that is not in the scene";
+        EXPECT_TRUE(named.insert(o.shape).second) << "two records name one mesh";
+        EXPECT_EQ(o.triangleFaces + o.polygons + o.grids, o.shape->getMesh()->getNumTriPolys());
+    }
+    EXPECT_EQ(named.size(), inScene.size()) << "a mesh of the scene has no record";
+}
+
+const char kQuad[] = "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, "
+                     "0.5 1.5 0 ] } coordIndex [ 0 1 2 3 ] } }\n";
+// A triangle, a quad and a pentagon in one face set.
+const char kMix[] = "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0, "
+                    "0.5 1.5 0 ] } coordIndex [ 0 1 2 -1 0 1 2 3 -1 0 1 2 4 3 ] } }\n";
+const char kTriangle[] = "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] } "
+                         "coordIndex [ 0 1 2 ] } }\n";
+const char kGrid[] = "Shape { geometry ElevationGrid { xDimension 3 zDimension 3 height [ 0 1 0 1 2 1 0 1 0 ] } }\n";
+// The default square along the default spine: 4 sides of 2 triangles, and
+// two caps of 2.
+const char kExtrusion[] = "Shape { geometry Extrusion { } }\n";
+
+constexpr unsigned kPolygons = hps_VRO_Polygons, kGrids = hps_VRO_Grids, kInline = hps_VRO_Inline;
+
+struct OriginRow {
+    const char* name;
+    std::vector<File> files; // the first is top.wrl
+    unsigned options;
+    const char* expected; // "faces/polygons/grids@depth" per record, in order
+};
+
+class OriginRows : public testing::TestWithParam<OriginRow> {};
+
+TEST_P(OriginRows, CountsEachMeshsTrianglesByOrigin) {
+    const OriginRow& row = GetParam();
+    Directory dir;
+    std::string top;
+    for (const File& f : row.files) {
+        const std::string path = dir.write(f);
+        if (top.empty()) top = path;
+    }
+    std::unique_ptr<hpsSeparator> root(hpsReadVRMLFileWithOptions(top.c_str(), row.options));
+    ASSERT_TRUE(root);
+    const std::vector<hpsVRMLMeshOrigin> list = origins();
+    EXPECT_EQ(originText(list), row.expected);
+    expectRecordsDescribe(root.get(), list);
+}
+
+std::string rowName(const testing::TestParamInfo<OriginRow>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, OriginRows,
+    testing::Values(
+        // The default read keeps triangles only: the quad and the pentagon
+        // are dropped, and what is left is all of the ordinary kind.
+        OriginRow{"DefaultReadIsAllTriangleFaces", {{"top.wrl", std::string(kMix) + kTriangle + kGrid}}, 0,
+                  "1/0/0@0 1/0/0@0"},
+        OriginRow{"QuadCutInTwo", {{"top.wrl", kQuad}}, kPolygons, "0/2/0@0"},
+        OriginRow{"TrianglesAndPolygonsInOneFaceSet", {{"top.wrl", kMix}}, kPolygons, "1/5/0@0"},
+        // A face of three corners is a triangle face with or without the option.
+        OriginRow{"TrianglesOnlyWithPolygons", {{"top.wrl", kTriangle}}, kPolygons, "1/0/0@0"},
+        OriginRow{"ElevationGrid3x3", {{"top.wrl", kGrid}}, kGrids, "0/0/8@0"},
+        // With both options a grid's triangles are still the grid's.
+        OriginRow{"GridThroughThePolygonBuild", {{"top.wrl", kGrid}}, kGrids | kPolygons, "0/0/8@0"},
+        OriginRow{"Extrusion", {{"top.wrl", kExtrusion}}, kGrids, "0/0/12@0"},
+        OriginRow{"FlatGridMakesAnEmptyRecord",
+                  {{"top.wrl", "Shape { geometry ElevationGrid { xDimension 1 zDimension 1 height [ 0 ] } }\n"}},
+                  kGrids, "0/0/0@0"},
+        // A USE copy is a mesh of its own, with the counts of the one it copies;
+        // so are the meshes inside a copied group, in scene order.
+        OriginRow{"UseCopyOfAMesh",
+                  {{"top.wrl", "DEF Q Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, "
+                               "1 1 0, 0 1 0 ] } coordIndex [ 0 1 2 3 ] } }\nTransform { translation 2 0 0 "
+                               "children USE Q }\n"}},
+                  kPolygons, "0/2/0@0 0/2/0@0"},
+        OriginRow{"UseCopyOfAGroup",
+                  {{"top.wrl", std::string("DEF G Group { children [ ") + kGrid + kQuad + " ] }\nUSE G\n"}},
+                  kGrids | kPolygons, "0/0/8@0 0/2/0@0 0/0/8@0 0/2/0@0"},
+        // An inlined file's meshes come after the holding file's, one level
+        // deeper per file; their own kinds are kept.
+        OriginRow{"InlinedFile",
+                  {{"top.wrl", std::string("Inline { url \"mid.wrl\" }\n") + kTriangle},
+                   {"mid.wrl", std::string(kQuad) + "Inline { url \"leaf.wrl\" }\n"},
+                   {"leaf.wrl", kGrid}},
+                  kInline | kPolygons | kGrids, "1/0/0@0 0/2/0@1 0/0/8@2"},
+        OriginRow{"UseCopyInsideAnInlinedFile",
+                  {{"top.wrl", "Inline { url \"mid.wrl\" }\n"},
+                   {"mid.wrl", std::string("DEF T ") + kTriangle + "USE T\n"}},
+                  kInline, "1/0/0@1 1/0/0@1"},
+        // A syntax error in an inlined file leaves none of its meshes behind.
+        OriginRow{"InlinedFileWithASyntaxError",
+                  {{"top.wrl", std::string("Inline { url \"bad.wrl\" }\n") + kTriangle},
+                   {"bad.wrl", std::string(kTriangle) + "Shape { geometry Box { size 1 1 } }\n"}},
+                  kInline, "1/0/0@0"},
+        // ... nor of its USE copies, while those of the next file find theirs.
+        OriginRow{"UseCopiesBesideAnInlinedFileWithASyntaxError",
+                  {{"top.wrl", "Inline { url \"bad.wrl\" }\nInline { url \"good.wrl\" }\n"},
+                   {"bad.wrl", std::string("DEF T ") + kQuad + "USE T\nShape { geometry Box { size 1 1 } }\n"},
+                   {"good.wrl", std::string("DEF T ") + kTriangle + "USE T\n"}},
+                  kInline | kPolygons, "1/0/0@1 1/0/0@1"}),
+    rowName);
+
+TEST(MeshOrigins, EmptiedByEveryReadAndByTheRelease) {
+    Directory dir;
+    const std::string quad = dir.write({"quad.wrl", kQuad});
+    const std::string bad = dir.write({"bad.wrl", std::string(kQuad) + "Shape { geometry Box { size 1 1 } }\n"});
+    std::unique_ptr<hpsSeparator> root(hpsReadVRMLFileWithOptions(quad.c_str(), kPolygons));
+    ASSERT_TRUE(root);
+    ASSERT_EQ(hpsVRMLGetNumMeshOrigins(), 1);
+
+    // A read that returns null leaves none: its meshes are gone.
+    EXPECT_EQ(hpsReadVRMLFileWithOptions(bad.c_str(), kPolygons), nullptr);
+    EXPECT_EQ(hpsVRMLGetNumMeshOrigins(), 0);
+    EXPECT_EQ(hpsReadVRMLFile((dir.write({"gone.wrl", ""}) + ".missing").c_str()), nullptr);
+    EXPECT_EQ(hpsVRMLGetNumMeshOrigins(), 0);
+
+    std::unique_ptr<hpsSeparator> again(hpsReadVRMLFileWithOptions(quad.c_str(), kPolygons));
+    ASSERT_EQ(hpsVRMLGetNumMeshOrigins(), 1);
+    EXPECT_EQ(hpsReadVRMLFile(nullptr), nullptr);
+    EXPECT_EQ(hpsVRMLGetNumMeshOrigins(), 0);
+}
+
+TEST(MeshOrigins, IndexOutOfRangeGivesTheZeroRecord) {
+    Directory dir;
+    std::unique_ptr<hpsSeparator> root(hpsReadVRMLFileWithOptions(dir.write({"q.wrl", kQuad}).c_str(), kPolygons));
+    ASSERT_EQ(hpsVRMLGetNumMeshOrigins(), 1);
+    for (int index : {-1, 1, 1 << 30}) {
+        const hpsVRMLMeshOrigin o = hpsVRMLGetMeshOrigin(index);
+        EXPECT_EQ(o.shape, nullptr) << index;
+        EXPECT_EQ(o.triangleFaces + o.polygons + o.grids + o.inlineDepth, 0) << index;
+    }
+    EXPECT_NE(hpsVRMLGetMeshOrigin(0).shape, nullptr);
+}
+
+} // namespace
