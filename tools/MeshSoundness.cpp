@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include <sys/mman.h>
+
 namespace hpscli {
 
 namespace {
@@ -43,11 +45,29 @@ std::size_t tableSize(std::size_t items) {
     return n;
 }
 
+// Large working arrays ask to sit on huge pages where the system offers
+// them: they are read at random, and with small pages nearly every probe
+// into them missed the address cache as well as the data cache.  The
+// contents go; every caller fills the array anew.
+template <class T>
+void reserveLarge(std::vector<T>& v, std::size_t n) {
+    if (v.capacity() >= n) return;
+    std::vector<T>().swap(v);
+    v.reserve(n);
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(v.data() + n) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
 // Plain union-find over array indices, with path halving, in storage the
 // caller keeps from one mesh to the next.
 class UnionFind {
 public:
     UnionFind(std::vector<std::uint32_t>& parent, std::size_t n) : parent_(parent) {
+        reserveLarge(parent_, n);
         parent_.resize(n);
         for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<std::uint32_t>(i);
     }
@@ -79,32 +99,45 @@ class ParityUnionFind {
 public:
     ParityUnionFind(std::vector<std::uint32_t>& parent, std::vector<std::uint8_t>& parity, std::size_t n)
         : parent_(parent), parity_(parity) {
+        reserveLarge(parent_, n);
         parent_.resize(n);
         for (std::size_t i = 0; i < n; ++i) parent_[i] = static_cast<std::uint32_t>(i);
+        reserveLarge(parity_, n);
         parity_.assign(n, 0);
     }
     // Path halving: each element on the way is hung on its grandparent,
     // its parity taking up the parent's, in one pass up.
+    // A node right under its root, as most are, is read and not written.
     std::uint32_t find(std::uint32_t x, std::uint8_t& parity) {
         std::uint8_t total = 0;
-        while (parent_[x] != x) {
+        for (;;) {
             const std::uint32_t up = parent_[x];
+            if (up == x) break;
+            const std::uint32_t top = parent_[up];
+            if (top == up) {
+                total ^= parity_[x];
+                x = up;
+                break;
+            }
             parity_[x] ^= parity_[up];
-            parent_[x] = parent_[up];
+            parent_[x] = top;
             total ^= parity_[x];
-            x = parent_[x];
+            x = top;
         }
         parity = total;
         return x;
     }
     // `flipped`: the two must differ in orientation.  False when that
     // contradicts what was joined before; `joined` tells whether two sets
-    // became one.
+    // became one.  The lower root stays a root, as in UnionFind, so that a
+    // sweep through the mesh hangs each new triangle under the old set
+    // rather than the old set under it.
     bool unite(std::uint32_t a, std::uint32_t b, std::uint8_t flipped, bool& joined) {
         std::uint8_t pa, pb;
         std::uint32_t ra = find(a, pa), rb = find(b, pb);
         joined = ra != rb;
         if (!joined) return (pa ^ pb) == flipped;
+        if (rb < ra) std::swap(ra, rb);
         parent_[rb] = ra;
         parity_[rb] = pa ^ pb ^ flipped;
         return true;
@@ -114,11 +147,25 @@ private:
     std::vector<std::uint8_t>& parity_;
 };
 
-// One use of an edge, filed under the edge's lower vertex: the higher
-// vertex, and which triangle and which of its three edges (t * 4 + k).
-struct EdgeUse {
-    std::uint32_t other;
-    std::uint32_t triEdge;
+// The corners at the vertex being judged and the two edges of each that
+// meet there: end 2c + 1 is the edge leaving corner c, end 2c the edge
+// coming into it, so an end's sibling (end ^ 1) names the triangle's third
+// vertex off the edge.
+struct Star {
+    std::vector<std::uint32_t> other;    // per end: the edge's other vertex
+    std::vector<std::uint32_t> link;     // per end: the end before it to the same vertex, or kNone
+    std::vector<std::uint32_t> partner;  // per end: the other triangle's end over an edge of two, or kNone
+    std::vector<std::uint32_t> triangle; // per corner
+    std::vector<std::uint32_t> thirds;   // of the triangles over one edge of three or more
+    std::uint32_t corners = 0;
+
+    std::uint32_t third(std::uint32_t end) const { return other[end ^ 1]; }
+};
+
+// A used vertex dealt to its part of the weld, with its position's hash.
+struct Dealt {
+    std::uint64_t hash;
+    std::uint32_t vertex;
 };
 
 // The working arrays of one analysis, kept by each thread for its next mesh.
@@ -126,11 +173,12 @@ struct EdgeUse {
 // taken from the system costs a page fault on first touch: taking it anew
 // for every mesh cost as much as the analysis itself.
 struct Scratch {
-    std::vector<std::uint8_t> used, valid, inTopology, parity, onBoundary, onNonManifoldEdge;
-    std::vector<std::uint32_t> weld, start, fill, fans, triangleParent, cornerParent, boundaryParent;
-    std::vector<std::uint64_t> slots, hashes;
+    std::vector<std::uint8_t> valid, parity;
+    std::vector<std::uint32_t> references, weld, partStart, start, corners, triangleParent, boundaryParent;
+    std::vector<std::uint64_t> hashes, slots, lastEnd;
+    std::vector<Dealt> dealt;
     std::vector<Tri> welded;
-    std::vector<EdgeUse> uses;
+    Star star; // of the vertex being judged
 };
 
 Scratch& threadScratch() {
@@ -140,7 +188,27 @@ Scratch& threadScratch() {
 
 std::uint64_t positionHash(const Vec3& p) { return mix(bitsOf(p.x) ^ mix(bitsOf(p.y) ^ mix(bitsOf(p.z)))); }
 
-// Welded vertex ids for the vertices that triangles use (kNone for others).
+// How many triangle corners name each vertex, and which triangles name only
+// vertices that exist.  A vertex named only by a triangle that also names
+// one past the end still counts as used.
+void countReferences(const MeshInput& m, Scratch& w) {
+    const std::size_t n = m.positions.size();
+    std::vector<std::uint32_t>& references = w.references;
+    reserveLarge(references, n);
+    references.assign(n, 0);
+    reserveLarge(w.valid, m.triangles.size());
+    w.valid.resize(m.triangles.size());
+    for (std::size_t t = 0; t < m.triangles.size(); ++t) {
+        const Tri& tri = m.triangles[t];
+        bool valid = true;
+        for (std::uint32_t v : tri) {
+            if (v < n) ++references[v];
+            else valid = false;
+        }
+        w.valid[t] = valid;
+    }
+}
+
 // The bounds of the vertices seen so far, taken in vertex order.
 void widenBounds(const Vec3& p, MeshSoundness& s) {
     if (!s.hasBounds) {
@@ -152,99 +220,140 @@ void widenBounds(const Vec3& p, MeshSoundness& s) {
     s.hi = {std::max(s.hi.x, p.x), std::max(s.hi.y, p.y), std::max(s.hi.z, p.z)};
 }
 
-// A slot holds a vertex index and, above it, the top bits of its hash, so
-// most probes settle without reading the position; slots are fetched a few
-// vertices ahead, since the table is far larger than the cache.  The same
-// pass takes the bounds of the used vertices.
-void weldVertices(const MeshInput& m, Scratch& w, MeshSoundness& s) {
-    constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-    constexpr std::size_t kAhead = 16;
+// The hash of each used vertex, with the bounds of the used vertices and
+// the count of unused ones; the parts' sizes are counted into
+// w.partStart[part + 1].
+std::size_t hashUsedVertices(const MeshInput& m, Scratch& w, unsigned partBits, MeshSoundness& s) {
     const std::size_t n = m.positions.size();
-    const std::vector<std::uint8_t>& used = w.used;
-    std::vector<std::uint32_t>& weld = w.weld;
-    std::vector<std::uint64_t>& slots = w.slots;
-    weld.assign(n, kNone);
-    slots.assign(tableSize(n), kEmpty);
-    const std::size_t mask = slots.size() - 1;
-    std::vector<std::uint64_t>& hashes = w.hashes;
-    hashes.resize(n);
-    for (std::size_t v = 0; v < n; ++v) hashes[v] = positionHash(m.positions[v]);
-    std::uint32_t next = 0;
+    const std::uint32_t* const references = w.references.data();
+    std::uint32_t* const weld = w.weld.data();
+    std::uint64_t* const hashes = w.hashes.data();
+    std::uint32_t* const partSize = w.partStart.data() + 1;
+    std::size_t used = 0;
     for (std::size_t v = 0; v < n; ++v) {
-        const std::uint64_t hash = hashes[v];
-        if (v + kAhead < n) __builtin_prefetch(&slots[hashes[v + kAhead] & mask]);
-        if (!used[v]) continue;
+        if (!references[v]) {
+            weld[v] = kNone;
+            ++s.unusedVertices;
+            continue;
+        }
         const Vec3& p = m.positions[v];
         widenBounds(p, s);
-        const std::uint64_t tag = hash & 0xffffffff00000000ULL;
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        hashes[v] = positionHash(p);
+        ++partSize[partBits ? hashes[v] >> (64 - partBits) : 0];
+        ++used;
+    }
+    return used;
+}
+
+// Every used vertex meets the first vertex of its part at its position, in
+// a table small enough for the cache: weld[v] is that first vertex.  A slot
+// holds a vertex index and, above it, the top bits of its hash, so most
+// probes settle without reading the position.
+std::size_t weldPart(const MeshInput& m, const Dealt* first, const Dealt* last, Scratch& w) {
+    constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    const std::size_t size = tableSize(static_cast<std::size_t>(last - first));
+    std::uint64_t* const slots = w.slots.data();
+    std::fill(slots, slots + size, kEmpty);
+    const std::size_t mask = size - 1;
+    std::uint32_t* const weld = w.weld.data();
+    std::size_t repeats = 0;
+    for (const Dealt* d = first; d < last; ++d) {
+        const Vec3& p = m.positions[d->vertex];
+        const std::uint64_t tag = d->hash & 0xffffffff00000000ULL;
+        for (std::size_t at = d->hash & mask;; at = (at + 1) & mask) {
             const std::uint64_t slot = slots[at];
             if (slot == kEmpty) {
-                slots[at] = tag | v;
-                weld[v] = next++;
+                slots[at] = tag | d->vertex;
+                weld[d->vertex] = d->vertex;
                 break;
             }
             if ((slot & 0xffffffff00000000ULL) != tag) continue;
             const auto other = static_cast<std::uint32_t>(slot);
             const Vec3& q = m.positions[other];
             if (q.x == p.x && q.y == p.y && q.z == p.z) {
-                weld[v] = weld[other];
+                weld[d->vertex] = other;
+                ++repeats;
                 break;
             }
         }
     }
-    s.weldedVertices = next;
+    return repeats;
 }
 
-// Every use of every edge, grouped by lower vertex (a counting sort whose
-// counts w.start the triangle pass has made), each group sorted by higher
-// vertex so that the uses of one edge sit together.
-void gatherEdges(Scratch& w, std::size_t vertexCount) {
-    const std::vector<Tri>& welded = w.welded;
-    const std::vector<std::uint8_t>& inTopology = w.inTopology;
-    std::vector<std::uint32_t>& start = w.start;
-    for (std::size_t v = 0; v < vertexCount; ++v) start[v + 1] += start[v];
-    std::vector<EdgeUse>& uses = w.uses;
-    uses.resize(start[vertexCount]);
-    std::vector<std::uint32_t>& fill = w.fill;
-    fill.assign(start.begin(), start.end() - 1);
-    for (std::size_t t = 0; t < welded.size(); ++t) {
-        if (!inTopology[t]) continue;
-        for (std::uint32_t k = 0; k < 3; ++k) {
-            std::uint32_t a = welded[t][k], b = welded[t][(k + 1) % 3];
-            uses[fill[std::min(a, b)]++] = {std::max(a, b), static_cast<std::uint32_t>(t) * 4 + k};
-        }
+// Welded vertex ids for the vertices that triangles use (kNone for others),
+// handed out in vertex order; returns how many ids there are room for.
+// One table over all the vertices would be far larger than the cache,
+// every probe a miss; so the used vertices are first dealt by the top bits
+// of their hash into parts of a few thousand, kept in vertex order, and
+// each part is welded in a table of its own.  The ids then follow from
+// each vertex's first at its position, and the corners at each welded
+// vertex add up into w.start[id + 1].  When no two used vertices share a
+// position, each keeps its own index as its id, unused ones leaving gaps,
+// so that the triangles as given are in welded ids.
+std::size_t weldVertices(const MeshInput& m, Scratch& w, MeshSoundness& s) {
+    constexpr std::size_t kPart = 4096;
+    const std::size_t n = m.positions.size();
+    unsigned partBits = 0;
+    while (partBits < 16 && (n >> partBits) > kPart) ++partBits;
+    const std::size_t parts = std::size_t{1} << partBits;
+    reserveLarge(w.weld, n);
+    w.weld.resize(n);
+    reserveLarge(w.hashes, n);
+    w.hashes.resize(n);
+    w.partStart.assign(parts + 1, 0);
+    const std::size_t used = hashUsedVertices(m, w, partBits, s);
+
+    std::uint32_t* const partStart = w.partStart.data();
+    std::uint32_t begin = 0, largest = 0;
+    for (std::size_t p = 1; p <= parts; ++p) {
+        const std::uint32_t size = partStart[p];
+        partStart[p] = begin;
+        begin += size;
+        largest = std::max(largest, size);
     }
-    auto byOther = [](const EdgeUse& x, const EdgeUse& y) { return x.other < y.other; };
-    for (std::size_t v = 0; v < vertexCount; ++v) {
-        EdgeUse* first = uses.data() + start[v];
-        EdgeUse* last = uses.data() + start[v + 1];
-        if (last - first < 16) {
-            for (EdgeUse* i = first + 1; i < last; ++i)
-                for (EdgeUse* j = i; j > first && byOther(*j, *(j - 1)); --j) std::swap(*j, *(j - 1));
-        } else {
-            std::sort(first, last, byOther);
-        }
+    reserveLarge(w.dealt, used);
+    w.dealt.resize(used);
+    const std::uint32_t* const references = w.references.data();
+    for (std::size_t v = 0; v < n; ++v) {
+        if (!references[v]) continue;
+        const std::uint64_t hash = w.hashes[v];
+        w.dealt[partStart[(partBits ? hash >> (64 - partBits) : 0) + 1]++] = {hash, static_cast<std::uint32_t>(v)};
     }
+    w.slots.resize(tableSize(largest));
+    std::size_t repeats = 0;
+    for (std::size_t p = 0; p < parts; ++p)
+        repeats += weldPart(m, w.dealt.data() + partStart[p], w.dealt.data() + partStart[p + 1], w);
+
+    reserveLarge(w.start, n + 1);
+    w.start.assign(n + 1, 0);
+    std::uint32_t* const cornersAt = w.start.data() + 1;
+    std::uint32_t* const weld = w.weld.data();
+    s.weldedVertices = static_cast<std::int64_t>(used - repeats);
+    if (repeats == 0) {
+        for (std::size_t v = 0; v < n; ++v) cornersAt[v] = references[v];
+        return n;
+    }
+    std::uint32_t next = 0;
+    for (std::size_t v = 0; v < n; ++v) {
+        const std::uint32_t first = weld[v];
+        if (first == kNone) continue;
+        weld[v] = first == v ? next++ : weld[first];
+        cornersAt[weld[v]] += references[v];
+    }
+    return next;
 }
 
-// Duplicate triangles among the uses of one edge: two triangles over the
-// same three vertices share every edge, so each pair is counted once, at
-// the edge of its two lowest vertices, where the third lies above both.
-std::int64_t sameThirdVertices(const EdgeUse* use, std::uint32_t count, std::uint32_t high,
-                               const std::vector<Tri>& welded) {
-    std::int64_t duplicates = 0;
-    std::uint32_t thirds[8];
-    std::uint32_t kept = 0;
-    for (std::uint32_t u = 0; u < count; ++u) {
-        const std::uint32_t third = welded[use[u].triEdge / 4][(use[u].triEdge % 4 + 2) % 3];
-        if (third < high) continue;
-        bool seen = false;
-        for (std::uint32_t k = 0; k < kept && !seen; ++k) seen = thirds[k] == third;
-        if (seen) ++duplicates;
-        else if (kept < 8) thirds[kept++] = third;
+// Turns the corner counts in w.start[id + 1] into where each vertex's
+// corners begin, for the triangle pass to file them at w.start[id + 1]++:
+// after it, vertex id's corners run from w.start[id] to w.start[id + 1].
+std::uint32_t placeCorners(Scratch& w, std::size_t vertexCount) {
+    std::uint32_t total = 0;
+    for (std::size_t v = 1; v <= vertexCount; ++v) {
+        const std::uint32_t count = w.start[v];
+        w.start[v] = total;
+        total += count;
     }
-    return duplicates;
+    return total;
 }
 
 struct Geometry {
@@ -279,33 +388,36 @@ void countNormalsAgainst(const MeshInput& m, const std::vector<GivenNormal>& giv
 
 struct Sums {
     double doubleArea = 0, sixVolume = 0;
+    std::int64_t inTopology = 0;
 };
 
 // Triangles in welded vertices, with their area, volume and degeneracy.
 // Triangles over three distinct welded vertices make the topology; the rest
 // have collapsed to an edge or a point and join nothing.  The same pass
-// counts each vertex's corners and the edge uses filed under each lower
-// vertex, for the edge walk.
-Sums weldTriangles(const MeshInput& m, const Geometry& g, Scratch& w, std::size_t vertexCount, MeshSoundness& s) {
-    const std::size_t triCount = m.triangles.size();
+// files each corner under its welded vertex, as t * 4 + k, or as kNone for
+// a triangle outside the topology, so that every counted place is filled.
+// With kAsGiven the triangles as given are in welded ids and need no
+// look-ups.  They are still copied: the vertex walk reads them at random,
+// and the copy lies on huge pages where the caller's array may not.
+template <bool kAsGiven>
+Sums weldTriangles(const MeshInput& m, const Geometry& g, Scratch& w, MeshSoundness& s) {
+    const std::size_t triCount = m.triangles.size(), n = m.positions.size();
     const double minDoubleArea = 2 * kDegenerateAreaRatio * g.diagonal * g.diagonal;
-    const std::vector<std::uint32_t>& weld = w.weld;
-    w.welded.resize(triCount);
-    w.inTopology.resize(triCount);
-    w.start.assign(vertexCount + 1, 0);
-    w.fans.assign(vertexCount, 0);
-    std::uint32_t* const uses = w.start.data() + 1;
+    const std::uint32_t* const weld = w.weld.data();
+    std::uint32_t* const fill = w.start.data() + 1;
+    std::uint32_t* const corners = w.corners.data();
+    Tri* const welded = w.welded.data();
     Sums sums;
     for (std::size_t t = 0; t < triCount; ++t) {
-        w.inTopology[t] = 0;
+        const Tri& tri = m.triangles[t];
         if (!w.valid[t]) {
-            w.welded[t] = Tri{kNone, kNone, kNone};
+            for (std::uint32_t v : tri)
+                if (v < n) corners[fill[weld[v]]++] = kNone;
             ++s.degenerate;
             continue;
         }
-        const Tri& tri = m.triangles[t];
-        const Tri ids = {weld[tri[0]], weld[tri[1]], weld[tri[2]]};
-        w.welded[t] = ids;
+        const Tri ids = kAsGiven ? tri : Tri{weld[tri[0]], weld[tri[1]], weld[tri[2]]};
+        welded[t] = ids;
         const Vec3 a = sub(m.positions[tri[0]], g.centre), b = sub(m.positions[tri[1]], g.centre),
                    c = sub(m.positions[tri[2]], g.centre);
         const double twice = length(cross(sub(b, a), sub(c, a)));
@@ -313,87 +425,171 @@ Sums weldTriangles(const MeshInput& m, const Geometry& g, Scratch& w, std::size_
         sums.sixVolume += dot(a, cross(b, c));
         const bool collapsed = ids[0] == ids[1] || ids[1] == ids[2] || ids[0] == ids[2];
         if (collapsed || twice < minDoubleArea) ++s.degenerate;
-        if (collapsed) continue;
-        w.inTopology[t] = 1;
-        for (int k = 0; k < 3; ++k) {
-            ++w.fans[ids[k]];
-            ++uses[std::min(ids[k], ids[(k + 1) % 3])];
-        }
+        const std::uint32_t corner = collapsed ? kNone : static_cast<std::uint32_t>(t) * 4;
+        const std::uint32_t step = collapsed ? 0 : 1;
+        for (std::uint32_t k = 0; k < 3; ++k) corners[fill[ids[k]]++] = corner + k * step;
+        sums.inTopology += !collapsed;
     }
     return sums;
 }
 
-// Two triangles over one edge.  The triangles' sets learn whether they
-// agree in winding, and each end's corners join into one fan, so that a
-// vertex's fans are its corners less the joins made there.
-void joinPair(const EdgeUse& first, const EdgeUse& second, std::uint32_t low, std::uint32_t high, Scratch& w,
-              ParityUnionFind& triangles, UnionFind& corners, MeshSoundness& s) {
-    const std::uint32_t t1 = first.triEdge / 4, k1 = first.triEdge % 4;
-    const std::uint32_t t2 = second.triEdge / 4, k2 = second.triEdge % 4;
-    const Tri& w1 = w.welded[t1];
-    const Tri& w2 = w.welded[t2];
-    // Edge k runs from corner k to corner k + 1.
-    const bool forward1 = w1[k1] == low, forward2 = w2[k2] == low;
-    const std::uint32_t after1 = (k1 + 1) % 3, after2 = (k2 + 1) % 3;
-    const std::uint32_t third = w1[(k1 + 2) % 3];
-    if (third == w2[(k2 + 2) % 3] && third > high) ++s.duplicate;
-    if (forward1 == forward2) ++s.misorientedEdges;
-    bool joined;
-    if (!triangles.unite(t1, t2, forward1 == forward2, joined)) s.orientable = false;
-    s.components -= joined;
-    const std::uint32_t low1 = t1 * 3 + (forward1 ? k1 : after1), high1 = t1 * 3 + (forward1 ? after1 : k1);
-    const std::uint32_t low2 = t2 * 3 + (forward2 ? k2 : after2), high2 = t2 * 3 + (forward2 ? after2 : k2);
-    w.fans[low] -= corners.unite(low1, low2);
-    w.fans[high] -= corners.unite(high1, high2);
+// The corners filed under vertex v, with their ends, and the ends of each
+// edge chained together: lastEnd[u] remembers the last end from v to u as
+// (v << 32 | end), so a stamp of an earlier vertex reads as none and the
+// array is cleared once per mesh, not per vertex.  Edge k of a triangle
+// runs from corner k to corner k + 1.
+void gatherStar(std::uint32_t v, const std::uint32_t* first, const std::uint32_t* last, const Tri* welded,
+                std::uint64_t* lastEnd, Star& star) {
+    const auto most = static_cast<std::size_t>(last - first);
+    if (star.triangle.size() < most) {
+        star.triangle.resize(most);
+        star.other.resize(2 * most);
+        star.link.resize(2 * most);
+        star.partner.resize(2 * most);
+    }
+    std::uint32_t* const other = star.other.data();
+    std::uint32_t* const link = star.link.data();
+    std::uint32_t* const triangle = star.triangle.data();
+    const std::uint64_t stamp = std::uint64_t{v} << 32;
+    auto chain = [&](std::uint32_t e, std::uint32_t u) {
+        other[e] = u;
+        const std::uint64_t seen = lastEnd[u];
+        const std::uint32_t earlier = 0u - static_cast<std::uint32_t>((seen >> 32) == v);
+        link[e] = static_cast<std::uint32_t>(seen) | ~earlier;
+        lastEnd[u] = stamp | e;
+    };
+    std::uint32_t c = 0;
+    for (const std::uint32_t* at = first; at < last; ++at) {
+        if (*at == kNone) continue;
+        const std::uint32_t t = *at / 4, k = *at % 4;
+        const Tri& tri = welded[t];
+        chain(2 * c, tri[k == 0 ? 2 : k - 1]);
+        chain(2 * c + 1, tri[k == 2 ? 0 : k + 1]);
+        triangle[c] = t;
+        ++c;
+    }
+    star.corners = c;
 }
 
-// Every edge once, from its uses.  Sets are counted by the joins that
-// merged two: components start at the triangles in the topology, holes
-// from the vertices on the boundary.
-void walkEdges(Scratch& w, std::size_t triCount, std::size_t vertexCount, MeshSoundness& s) {
-    const std::vector<EdgeUse>& uses = w.uses;
-    const std::vector<std::uint32_t>& start = w.start;
-    ParityUnionFind triangles(w.triangleParent, w.parity, triCount);
-    UnionFind corners(w.cornerParent, triCount * 3); // corners joined across edges: a fan per set
-    UnionFind boundary(w.boundaryParent, vertexCount); // vertices joined by boundary edges
-    std::vector<std::uint8_t>& onBoundary = w.onBoundary;
-    std::vector<std::uint8_t>& onNonManifoldEdge = w.onNonManifoldEdge;
-    onBoundary.assign(vertexCount, 0);
-    onNonManifoldEdge.assign(vertexCount, 0);
-    for (std::uint8_t in : w.inTopology) s.components += in;
+// The figures the vertex walk gathers besides those in MeshSoundness.
+struct Walk {
+    ParityUnionFind& triangles;
+    UnionFind& boundary;
     std::int64_t boundaryVertices = 0, boundaryPieces = 0;
-    for (std::uint32_t v = 0; v < vertexCount; ++v) {
-        for (std::uint32_t i = start[v]; i < start[v + 1];) {
-            std::uint32_t j = i;
-            while (j < start[v + 1] && uses[j].other == uses[i].other) ++j;
-            const std::uint32_t other = uses[i].other, count = j - i;
-            ++s.edges;
-            if (count == 1) {
-                ++s.boundaryEdges;
-                for (std::uint32_t end : {v, other})
-                    if (!onBoundary[end]) onBoundary[end] = 1, ++boundaryVertices, ++boundaryPieces;
-                boundaryPieces -= boundary.unite(v, other);
-            } else if (count == 2) {
-                joinPair(uses[i], uses[i + 1], v, other, w, triangles, corners, s);
-            } else {
-                s.duplicate += sameThirdVertices(uses.data() + i, count, other, w.welded);
-                ++s.nonManifoldEdges;
-                s.orientable = false; // no winding is consistent across three faces
-                onNonManifoldEdge[v] = onNonManifoldEdge[other] = 1;
-                for (std::uint32_t k = i + 1; k < j; ++k) {
-                    bool joined;
-                    triangles.unite(uses[i].triEdge / 4, uses[k].triEdge / 4, 0, joined);
-                    s.components -= joined;
-                }
-            }
-            i = j;
+};
+
+// An edge of two triangles, met at its lower vertex.  Their sets learn
+// whether the two agree in winding: they do when the edge leaves the
+// vertex in one and enters it in the other.  Two triangles over the same
+// three vertices share every edge, so each such pair is counted once, at
+// the edge of its two lowest vertices, where the third lies above both.
+void joinPair(const Star& star, std::uint32_t e, std::uint32_t f, Walk& walk, MeshSoundness& s) {
+    const bool sameWay = (e & 1) == (f & 1);
+    const std::uint32_t third = star.third(e);
+    if (third == star.third(f) && third > star.other[e]) ++s.duplicate;
+    s.misorientedEdges += sameWay;
+    bool joined;
+    if (!walk.triangles.unite(star.triangle[e / 2], star.triangle[f / 2], sameWay, joined)) s.orientable = false;
+    s.components -= joined;
+}
+
+// An edge of three triangles or more, met at its lower vertex, its ends
+// chained from `last`.
+void joinMany(Star& star, std::uint32_t last, Walk& walk, MeshSoundness& s) {
+    ++s.nonManifoldEdges;
+    s.orientable = false; // no winding is consistent across three faces
+    const std::uint32_t high = star.other[last];
+    star.thirds.clear();
+    for (std::uint32_t e = last; e != kNone; e = star.link[e]) {
+        if (star.third(e) > high) star.thirds.push_back(star.third(e));
+        if (e == last) continue;
+        bool joined;
+        walk.triangles.unite(star.triangle[last / 2], star.triangle[e / 2], 0, joined);
+        s.components -= joined;
+    }
+    std::sort(star.thirds.begin(), star.thirds.end());
+    for (std::size_t i = 1; i < star.thirds.size(); ++i) s.duplicate += star.thirds[i] == star.thirds[i - 1];
+}
+
+// Whether the corners at a vertex whose edges each have one or two
+// triangles make one fan.  Across its edges of two triangles each corner
+// meets at most two others, so the corners form chains and rings: walk
+// from corner 0 both ways and see whether every corner is reached.
+bool oneFan(const Star& star) {
+    std::uint32_t reached = 1;
+    for (std::uint32_t from : {1u, 0u}) {
+        for (std::uint32_t e = from;;) {
+            const std::uint32_t p = star.partner[e];
+            if (p == kNone) break;
+            if (p / 2 == 0) return reached == star.corners; // round a ring
+            ++reached;
+            e = p ^ 1;
         }
+    }
+    return reached == star.corners;
+}
+
+// The edges at v, each counted at its lower vertex; fans and boundary are
+// the vertex's own, from all its edges.  Each edge is taken up at the last
+// of its chained ends.
+void judgeVertex(std::uint32_t v, Star& star, const std::uint64_t* lastEnd, Walk& walk, MeshSoundness& s) {
+    bool onBoundary = false, onNonManifoldEdge = false;
+    const std::uint32_t ends = 2 * star.corners;
+    for (std::uint32_t e = 0; e < ends; ++e) {
+        const std::uint32_t other = star.other[e];
+        if (static_cast<std::uint32_t>(lastEnd[other]) != e) continue;
+        const bool lower = v < other;
+        const std::uint32_t f = star.link[e];
+        s.edges += lower;
+        if (f == kNone) {
+            star.partner[e] = kNone;
+            onBoundary = true;
+            if (lower) {
+                ++s.boundaryEdges;
+                walk.boundaryPieces -= walk.boundary.unite(v, other);
+            }
+        } else if (star.link[f] == kNone) {
+            star.partner[e] = f;
+            star.partner[f] = e;
+            if (lower) joinPair(star, e, f, walk, s);
+        } else {
+            onNonManifoldEdge = true;
+            if (lower) joinMany(star, e, walk, s);
+        }
+    }
+    if (onBoundary) ++walk.boundaryVertices, ++walk.boundaryPieces;
+    s.nonManifoldVertices += onNonManifoldEdge || !oneFan(star);
+}
+
+// Every vertex once, with the corners filed under it: each edge shows up
+// at both its ends, so the edges are found without a table of their own.
+// Sets are counted by the joins that merged two: components start at the
+// triangles in the topology, holes from the vertices on the boundary.
+void walkVertices(Scratch& w, const Tri* welded, std::size_t triCount, std::size_t vertexCount,
+                  std::int64_t inTopology, MeshSoundness& s) {
+    ParityUnionFind triangles(w.triangleParent, w.parity, triCount);
+    UnionFind boundary(w.boundaryParent, vertexCount); // vertices joined by boundary edges
+    Walk walk{triangles, boundary};
+    reserveLarge(w.lastEnd, vertexCount);
+    w.lastEnd.assign(vertexCount, ~std::uint64_t{0});
+    std::uint64_t* const lastEnd = w.lastEnd.data();
+    Star& star = w.star;
+    // The counts gather in a local copy: the caller's could share memory
+    // with the arrays written on the way, as far as the compiler knows, and
+    // would be read and written back at every edge.
+    MeshSoundness t = s;
+    t.components = inTopology;
+    const std::uint32_t* const corners = w.corners.data();
+    for (std::uint32_t v = 0; v < vertexCount; ++v) {
+        gatherStar(v, corners + w.start[v], corners + w.start[v + 1], welded, lastEnd, star);
+        if (star.corners == 0) continue;
+        judgeVertex(v, star, lastEnd, walk, t);
     }
     // Each boundary loop adds one to the cycle rank of the boundary graph
     // (edges - vertices + pieces), which also counts two holes that touch
     // at a vertex as two.
-    s.holes = s.boundaryEdges - boundaryVertices + boundaryPieces;
-    for (std::uint32_t v = 0; v < vertexCount; ++v) s.nonManifoldVertices += w.fans[v] > 1 || onNonManifoldEdge[v];
+    t.holes = t.boundaryEdges - walk.boundaryVertices + walk.boundaryPieces;
+    s = t;
 }
 
 } // namespace
@@ -405,24 +601,18 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
     const std::size_t triCount = m.triangles.size();
     Scratch& w = threadScratch();
 
-    std::vector<std::uint8_t>& used = w.used;
-    std::vector<std::uint8_t>& valid = w.valid;
-    used.assign(m.positions.size(), 0);
-    valid.assign(triCount, 1);
-    for (std::size_t t = 0; t < triCount; ++t) {
-        for (std::uint32_t v : m.triangles[t]) {
-            if (v < used.size()) used[v] = 1;
-            else valid[t] = 0;
-        }
-    }
-    for (std::uint8_t u : used) s.unusedVertices += !u;
-    weldVertices(m, w, s);
+    countReferences(m, w);
+    const std::size_t vertexCount = weldVertices(m, w, s);
     const Geometry g = geometryOf(s);
-    const std::size_t vertexCount = static_cast<std::size_t>(s.weldedVertices);
-    const Sums sums = weldTriangles(m, g, w, vertexCount, s);
+    const std::uint32_t cornerCount = placeCorners(w, vertexCount);
+    reserveLarge(w.corners, cornerCount);
+    w.corners.resize(cornerCount);
+    const bool asGiven = vertexCount == m.positions.size();
+    reserveLarge(w.welded, triCount);
+    w.welded.resize(triCount);
+    const Sums sums = asGiven ? weldTriangles<true>(m, g, w, s) : weldTriangles<false>(m, g, w, s);
     s.area = sums.doubleArea / 2;
-    gatherEdges(w, vertexCount);
-    walkEdges(w, triCount, vertexCount, s);
+    walkVertices(w, w.welded.data(), triCount, vertexCount, sums.inTopology, s);
     if (s.closed() && s.consistentlyWound() && s.triangles > 0) {
         s.hasVolume = true;
         s.volume = sums.sixVolume / 6;

@@ -9,9 +9,11 @@
 // face that uses it, and a cube made that way is still closed to a hand.
 // Unused vertices are counted on the vertices as given.
 //
-// The work is linear in the triangles: edges are gathered by counting sort
-// on their lower vertex, welding and duplicate triangles go through flat
-// open-addressing tables, and components through union-find over arrays.
+// The work is linear in the triangles: welding goes through small flat
+// open-addressing tables, one per part of the vertices dealt by hash; the
+// triangle corners are filed under their welded vertex by counting sort;
+// each vertex then finds its edges, fans and boundary among its own
+// corners, and components and winding go through union-find over arrays.
 // The working arrays stay with the calling thread for its next mesh, so a
 // thread holds on to the memory of the largest mesh it has judged.
 #pragma once

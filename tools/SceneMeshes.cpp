@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <vector>
 
 namespace hpscli {
 
@@ -41,9 +42,30 @@ void addNormal(std::vector<GivenNormal>& out, const hpsPolyProperty* p, std::uin
     if (p && p->getPoint3DValue(n)) out.push_back({triangle, map.apply(n)});
 }
 
-} // namespace
+// Where each child sits among its parent's children, worked out once per
+// parent: with a separator of thousands of meshes, looking each one up
+// by a scan of its siblings made the paths cost more than the meshes.
+class ChildPlaces {
+public:
+    // Every index at which `child` appears under `parent`, lowest first.
+    const std::vector<int>& of(const hpsSeparator* parent, const hpsNode* child) {
+        auto found = places_.find(parent);
+        if (found == places_.end()) {
+            found = places_.emplace(parent, std::unordered_map<const hpsNode*, std::vector<int>>{}).first;
+            for (int i = 0; i < parent->getNumChildren(); ++i)
+                found->second[parent->getChild(i)].push_back(i);
+        }
+        const auto at = found->second.find(child);
+        return at == found->second.end() ? none_ : at->second;
+    }
 
-std::string nodePath(const hpsNode* node) {
+private:
+    std::unordered_map<const hpsSeparator*, std::unordered_map<const hpsNode*, std::vector<int>>> places_;
+    const std::vector<int> none_ = {};
+};
+
+// nodePath, with the places of the children looked up in `places`.
+std::string pathThrough(const hpsNode* node, ChildPlaces& places) {
     std::vector<int> indices;
     std::string base;
     for (const hpsNode* n = node; n; n = n->getParent()) {
@@ -53,12 +75,19 @@ std::string nodePath(const hpsNode* node) {
         }
         const hpsSeparator* parent = n->getParent();
         if (!parent) break;
-        for (int i = 0; i < parent->getNumChildren(); ++i)
-            if (parent->getChild(i) == n) indices.push_back(i);
+        const std::vector<int>& at = places.of(parent, n);
+        indices.insert(indices.end(), at.begin(), at.end());
     }
     std::string path = base;
     for (auto it = indices.rbegin(); it != indices.rend(); ++it) path += "/" + std::to_string(*it);
     return path.empty() ? "/" : path;
+}
+
+} // namespace
+
+std::string nodePath(const hpsNode* node) {
+    ChildPlaces places;
+    return pathThrough(node, places);
 }
 
 MeshInput meshInput(const hpsTriPolyMesh& mesh, const hpsTransformMatrix& world) {
@@ -97,13 +126,14 @@ MeshInput meshInput(const hpsTriPolyMesh& mesh, const hpsTransformMatrix& world)
 
 SceneSoundness checkSceneMeshes(const hpsSeparator* root) {
     SceneSoundness s;
-    walkScene(root, [&s](const Visit& v) {
+    ChildPlaces places;
+    walkScene(root, [&s, &places](const Visit& v) {
         hpsPoint lo, hi;
         if (primitiveBox(*v.node, v.kind, lo, hi)) {
             ++s.primitives;
         } else if (v.kind == NodeKind::TriMesh) {
             const hpsTriPolyMesh* mesh = static_cast<const hpsTriPolyMeshHaptic*>(v.node)->getMesh();
-            if (mesh) s.meshes.push_back({nodePath(v.node), analyzeMesh(meshInput(*mesh, *v.world))});
+            if (mesh) s.meshes.push_back({pathThrough(v.node, places), analyzeMesh(meshInput(*mesh, *v.world))});
         }
     });
     return s;

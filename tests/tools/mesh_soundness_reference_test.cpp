@@ -272,6 +272,85 @@ TEST(MeshSoundnessReference, RandomMeshesHaveTheFiguresWorkedOutPlainly) {
     EXPECT_GT(unsound, 200);
 }
 
+MeshInput tetrahedron(Vec3 at) {
+    MeshInput m;
+    m.positions = {at, {at.x + 1, at.y, at.z}, {at.x, at.y + 1, at.z}, {at.x, at.y, at.z + 1}};
+    m.triangles = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
+    return m;
+}
+
+MeshInput joined(MeshInput a, const MeshInput& b) {
+    const auto offset = static_cast<std::uint32_t>(a.positions.size());
+    a.positions.insert(a.positions.end(), b.positions.begin(), b.positions.end());
+    for (const Tri& t : b.triangles) a.triangles.push_back({t[0] + offset, t[1] + offset, t[2] + offset});
+    return a;
+}
+
+// Two cones joined at their rims: the tips have `around` corners each.
+MeshInput bicone(std::uint32_t around) {
+    MeshInput m;
+    m.positions = {{0, 0, 1}, {0, 0, -1}};
+    for (std::uint32_t i = 0; i < around; ++i) {
+        const double a = 2 * M_PI * i / around;
+        m.positions.push_back({std::cos(a), std::sin(a), 0});
+    }
+    for (std::uint32_t i = 0; i < around; ++i) {
+        const std::uint32_t here = 2 + i, next = 2 + (i + 1) % around;
+        m.triangles.push_back({0, here, next});
+        m.triangles.push_back({1, next, here});
+    }
+    return m;
+}
+
+struct HandMade {
+    const char* name;
+    MeshInput mesh;
+};
+
+// Meshes that the random ones seldom or never make: fans closed into rings
+// at one vertex, a vertex with many corners, an edge with many triangles,
+// and positions that differ only in the sign of zero.
+std::vector<HandMade> handMade() {
+    std::vector<HandMade> meshes;
+    meshes.push_back({"two_closed_surfaces_touching_at_a_vertex",
+                      joined(tetrahedron({0, 0, 0}), tetrahedron({-1, 0, 0}))});
+    MeshInput ringAndChain = tetrahedron({0, 0, 0});
+    ringAndChain.positions.insert(ringAndChain.positions.end(), {{-1, -1, 0}, {-1, 0, -1}});
+    ringAndChain.triangles.push_back({0, 4, 5});
+    meshes.push_back({"a_ring_and_a_chain_of_corners_at_a_vertex", ringAndChain});
+    meshes.push_back({"forty_corners_at_each_tip", bicone(40)});
+    MeshInput tipsTouching = joined(bicone(40), bicone(40));
+    for (Vec3& p : tipsTouching.positions)
+        if (&p >= &tipsTouching.positions[42]) p.z += 2; // the second's lower tip on the first's upper
+    meshes.push_back({"two_rings_of_forty_at_one_vertex", tipsTouching});
+    MeshInput fin;
+    fin.positions = {{0, 0, 0}, {1, 0, 0}};
+    for (std::uint32_t i = 0; i < 20; ++i) { // more than a short list of third vertices holds
+        const double a = 2 * M_PI * i / 20;
+        fin.positions.push_back({0.5, std::cos(a), std::sin(a)});
+        fin.triangles.push_back({0, 1, 2 + i});
+    }
+    fin.triangles.push_back({1, 0, 17}); // a late one again, turned over
+    fin.triangles.push_back({0, 1, 2});  // and the first again
+    meshes.push_back({"twenty_triangles_on_one_edge_two_repeated", fin});
+    MeshInput signedZero = tetrahedron({0, 0, 0});
+    signedZero.positions.push_back({-0.0, 0, -0.0}); // the first vertex again
+    signedZero.triangles[1][0] = 4;
+    meshes.push_back({"negative_zero_welds_with_zero", signedZero});
+    MeshInput insideOut = bicone(7);
+    for (Tri& t : insideOut.triangles) std::swap(t[1], t[2]);
+    insideOut.positions.push_back({9, 9, 9}); // used by no triangle
+    meshes.push_back({"inside_out_with_an_unused_vertex", insideOut});
+    return meshes;
+}
+
+TEST(MeshSoundnessReference, HandMadeMeshesHaveTheFiguresWorkedOutPlainly) {
+    for (const HandMade& h : handMade()) {
+        SCOPED_TRACE(h.name);
+        expectSameFigures(analyzeMesh(h.mesh), reference(h.mesh));
+    }
+}
+
 // The working arrays are kept from one mesh to the next: a large mesh
 // followed by a small one must not leave anything behind.
 TEST(MeshSoundnessReference, ALargeMeshLeavesNothingForTheNext) {
