@@ -250,10 +250,21 @@ stringList
 /* A single node needs no brackets. */
 mfNodeValue
     : statement
-    | TC_OpenBracket { switchList(tok::TC_MFNode); } statements TC_CloseBracket { switchList(0); }
+    | nodeList TC_CloseBracket { switchList(0); }
     ;
 
-/* ---------------------------------------------------- node-valued fields */
+/* The "[" begins the list, and switches the scanner to it, in one reduction. */
+nodeList
+    : TC_OpenBracket { switchList(tok::TC_MFNode); }
+    | nodeList statement
+    ;
+
+/* ---------------------------------------------------- node-valued fields
+ *
+ * For the fields that wrap their value in field events.  A node-valued field
+ * without them names each node it takes, and TC_NodeReference, in an
+ * alternative of its own (Shape's appearance and geometry, Appearance's
+ * material, Text's fontStyle): one reduction fewer per value. */
 
 colorNodeValue
     : colorNode
@@ -272,34 +283,6 @@ normalNodeValue
 
 textureCoordinateNodeValue
     : textureCoordinateNode
-    | TC_NodeReference
-    ;
-
-appearanceNodeValue
-    : appearanceNode
-    | TC_NodeReference
-    ;
-
-materialNodeValue
-    : materialNode
-    | TC_NodeReference
-    ;
-
-fontStyleNodeValue
-    : fontStyleNode
-    | TC_NodeReference
-    ;
-
-geometryNodeValue
-    : boxNode
-    | coneNode
-    | cylinderNode
-    | elevationGridNode
-    | extrusionNode
-    | indexedFaceSetNode
-    | indexedLineSetNode
-    | sphereNode
-    | textNode
     | TC_NodeReference
     ;
 
@@ -339,7 +322,8 @@ appearanceNode
     ;
 appearanceFields
     : Appearance TC_OpenBrace { beginNode(tok::Appearance); }
-    | appearanceFields material materialNodeValue
+    | appearanceFields material materialNode
+    | appearanceFields material TC_NodeReference
     | appearanceFields texture TC_NodeReference { beginField(tok::texture); endField(tok::texture); }
     | appearanceFields texture imageTextureNode
     | appearanceFields texture movieTextureNode
@@ -356,9 +340,12 @@ audioClipFields
     : AudioClip TC_OpenBrace { beginNode(tok::AudioClip); }
     | audioClipFields description TC_String { stringValue(tokenText()); }
     | audioClipFields loop TC_Bool { fieldValue(tokenText()); }
-    | audioClipFields pitch sfFloatValue
-    | audioClipFields startTime sfFloatValue
-    | audioClipFields stopTime sfFloatValue
+    | audioClipFields pitch TC_Int32 { fieldValue(tokenText()); }
+    | audioClipFields pitch TC_Float { fieldValue(tokenText()); }
+    | audioClipFields startTime TC_Int32 { fieldValue(tokenText()); }
+    | audioClipFields startTime TC_Float { fieldValue(tokenText()); }
+    | audioClipFields stopTime TC_Int32 { fieldValue(tokenText()); }
+    | audioClipFields stopTime TC_Float { fieldValue(tokenText()); }
     | audioClipFields url mfStringValue
     ;
 
@@ -478,11 +465,15 @@ cylinderSensorNode
 cylinderSensorFields
     : CylinderSensor TC_OpenBrace { beginNode(tok::CylinderSensor); }
     | cylinderSensorFields autoOffset TC_Bool { fieldValue(tokenText()); }
-    | cylinderSensorFields diskAngle sfFloatValue
+    | cylinderSensorFields diskAngle TC_Int32 { fieldValue(tokenText()); }
+    | cylinderSensorFields diskAngle TC_Float { fieldValue(tokenText()); }
     | cylinderSensorFields enabled TC_Bool { fieldValue(tokenText()); }
-    | cylinderSensorFields maxAngle sfFloatValue
-    | cylinderSensorFields minAngle sfFloatValue
-    | cylinderSensorFields offset sfFloatValue
+    | cylinderSensorFields maxAngle TC_Int32 { fieldValue(tokenText()); }
+    | cylinderSensorFields maxAngle TC_Float { fieldValue(tokenText()); }
+    | cylinderSensorFields minAngle TC_Int32 { fieldValue(tokenText()); }
+    | cylinderSensorFields minAngle TC_Float { fieldValue(tokenText()); }
+    | cylinderSensorFields offset TC_Int32 { fieldValue(tokenText()); }
+    | cylinderSensorFields offset TC_Float { fieldValue(tokenText()); }
     ;
 
 /* DirectionalLight */
@@ -491,10 +482,12 @@ directionalLightNode
     ;
 directionalLightFields
     : DirectionalLight TC_OpenBrace { beginNode(tok::DirectionalLight); }
-    | directionalLightFields ambientIntensity sfFloatValue
+    | directionalLightFields ambientIntensity TC_Int32 { fieldValue(tokenText()); }
+    | directionalLightFields ambientIntensity TC_Float { fieldValue(tokenText()); }
     | directionalLightFields color TC_Vec3f { fieldValue(tokenText()); }
     | directionalLightFields direction TC_Vec3f { fieldValue(tokenText()); }
-    | directionalLightFields intensity sfFloatValue
+    | directionalLightFields intensity TC_Int32 { fieldValue(tokenText()); }
+    | directionalLightFields intensity TC_Float { fieldValue(tokenText()); }
     | directionalLightFields on TC_Bool
     ;
 
@@ -547,7 +540,8 @@ fogFields
     : Fog TC_OpenBrace { beginNode(tok::Fog); }
     | fogFields color TC_Vec3f { fieldValue(tokenText()); }
     | fogFields fogType TC_String { stringValue(tokenText()); }
-    | fogFields visibilityRange sfFloatValue
+    | fogFields visibilityRange TC_Int32 { fieldValue(tokenText()); }
+    | fogFields visibilityRange TC_Float { fieldValue(tokenText()); }
     ;
 
 /* FontStyle */
@@ -561,8 +555,10 @@ fontStyleFields
     | fontStyleFields justify mfStringValue
     | fontStyleFields language TC_String { stringValue(tokenText()); }
     | fontStyleFields leftToRight TC_Bool
-    | fontStyleFields size sfFloatValue
-    | fontStyleFields spacing sfFloatValue
+    | fontStyleFields size TC_Int32 { fieldValue(tokenText()); }
+    | fontStyleFields size TC_Float { fieldValue(tokenText()); }
+    | fontStyleFields spacing TC_Int32 { fieldValue(tokenText()); }
+    | fontStyleFields spacing TC_Float { fieldValue(tokenText()); }
     | fontStyleFields style TC_String { stringValue(tokenText()); }
     | fontStyleFields topToBottom TC_Bool
     ;
@@ -617,10 +613,12 @@ indexedLineSetNode
     ;
 indexedLineSetFields
     : IndexedLineSet TC_OpenBrace { beginNode(tok::IndexedLineSet); }
-    | indexedLineSetFields color colorNodeValue
+    | indexedLineSetFields color colorNode
+    | indexedLineSetFields color TC_NodeReference
     | indexedLineSetFields colorIndex mfInt32Value
     | indexedLineSetFields colorPerVertex TC_Bool
-    | indexedLineSetFields coord coordinateNodeValue
+    | indexedLineSetFields coord coordinateNode
+    | indexedLineSetFields coord TC_NodeReference
     | indexedLineSetFields coordIndex mfInt32Value
     ;
 
@@ -653,12 +651,15 @@ materialNode
     ;
 materialFields
     : Material TC_OpenBrace { beginNode(tok::Material); }
-    | materialFields ambientIntensity sfFloatValue
+    | materialFields ambientIntensity TC_Int32 { fieldValue(tokenText()); }
+    | materialFields ambientIntensity TC_Float { fieldValue(tokenText()); }
     | materialFields diffuseColor TC_Vec3f { fieldValue(tokenText()); }
     | materialFields emissiveColor TC_Vec3f { fieldValue(tokenText()); }
-    | materialFields shininess sfFloatValue
+    | materialFields shininess TC_Int32 { fieldValue(tokenText()); }
+    | materialFields shininess TC_Float { fieldValue(tokenText()); }
     | materialFields specularColor TC_Vec3f { fieldValue(tokenText()); }
-    | materialFields transparency sfFloatValue
+    | materialFields transparency TC_Int32 { fieldValue(tokenText()); }
+    | materialFields transparency TC_Float { fieldValue(tokenText()); }
     ;
 
 /* MovieTexture */
@@ -670,9 +671,12 @@ movieTextureFields
     | movieTextureFields loop TC_Bool { fieldValue(tokenText()); }
     | movieTextureFields repeatS TC_Bool { fieldValue(tokenText()); }
     | movieTextureFields repeatT TC_Bool { fieldValue(tokenText()); }
-    | movieTextureFields speed sfFloatValue
-    | movieTextureFields startTime sfFloatValue
-    | movieTextureFields stopTime sfFloatValue
+    | movieTextureFields speed TC_Int32 { fieldValue(tokenText()); }
+    | movieTextureFields speed TC_Float { fieldValue(tokenText()); }
+    | movieTextureFields startTime TC_Int32 { fieldValue(tokenText()); }
+    | movieTextureFields startTime TC_Float { fieldValue(tokenText()); }
+    | movieTextureFields stopTime TC_Int32 { fieldValue(tokenText()); }
+    | movieTextureFields stopTime TC_Float { fieldValue(tokenText()); }
     | movieTextureFields url mfStringValue
     ;
 
@@ -745,13 +749,16 @@ pointLightNode
     ;
 pointLightFields
     : PointLight TC_OpenBrace { beginNode(tok::PointLight); }
-    | pointLightFields ambientIntensity sfFloatValue
+    | pointLightFields ambientIntensity TC_Int32 { fieldValue(tokenText()); }
+    | pointLightFields ambientIntensity TC_Float { fieldValue(tokenText()); }
     | pointLightFields attenuation TC_Vec3f { fieldValue(tokenText()); }
     | pointLightFields color TC_Vec3f { fieldValue(tokenText()); }
-    | pointLightFields intensity sfFloatValue
+    | pointLightFields intensity TC_Int32 { fieldValue(tokenText()); }
+    | pointLightFields intensity TC_Float { fieldValue(tokenText()); }
     | pointLightFields location TC_Vec3f { fieldValue(tokenText()); }
     | pointLightFields on TC_Bool
-    | pointLightFields radius sfFloatValue
+    | pointLightFields radius TC_Int32 { fieldValue(tokenText()); }
+    | pointLightFields radius TC_Float { fieldValue(tokenText()); }
     ;
 
 /* PointSet never reaches the grammar: the scanner skips the whole node and
@@ -796,8 +803,18 @@ shapeNode
     ;
 shapeFields
     : Shape TC_OpenBrace { beginNode(tok::Shape); }
-    | shapeFields appearance appearanceNodeValue
-    | shapeFields geometry geometryNodeValue
+    | shapeFields appearance appearanceNode
+    | shapeFields appearance TC_NodeReference
+    | shapeFields geometry boxNode
+    | shapeFields geometry coneNode
+    | shapeFields geometry cylinderNode
+    | shapeFields geometry elevationGridNode
+    | shapeFields geometry extrusionNode
+    | shapeFields geometry indexedFaceSetNode
+    | shapeFields geometry indexedLineSetNode
+    | shapeFields geometry sphereNode
+    | shapeFields geometry textNode
+    | shapeFields geometry TC_NodeReference
     ;
 
 /* Sound: the source is a reference, an AudioClip or a MovieTexture. */
@@ -807,13 +824,19 @@ soundNode
 soundFields
     : Sound TC_OpenBrace { beginNode(tok::Sound); }
     | soundFields direction TC_Vec3f { fieldValue(tokenText()); }
-    | soundFields intensity sfFloatValue
+    | soundFields intensity TC_Int32 { fieldValue(tokenText()); }
+    | soundFields intensity TC_Float { fieldValue(tokenText()); }
     | soundFields location TC_Vec3f { fieldValue(tokenText()); }
-    | soundFields maxBack sfFloatValue
-    | soundFields maxFront sfFloatValue
-    | soundFields minBack sfFloatValue
-    | soundFields minFront sfFloatValue
-    | soundFields priority sfFloatValue
+    | soundFields maxBack TC_Int32 { fieldValue(tokenText()); }
+    | soundFields maxBack TC_Float { fieldValue(tokenText()); }
+    | soundFields maxFront TC_Int32 { fieldValue(tokenText()); }
+    | soundFields maxFront TC_Float { fieldValue(tokenText()); }
+    | soundFields minBack TC_Int32 { fieldValue(tokenText()); }
+    | soundFields minBack TC_Float { fieldValue(tokenText()); }
+    | soundFields minFront TC_Int32 { fieldValue(tokenText()); }
+    | soundFields minFront TC_Float { fieldValue(tokenText()); }
+    | soundFields priority TC_Int32 { fieldValue(tokenText()); }
+    | soundFields priority TC_Float { fieldValue(tokenText()); }
     | soundFields source TC_NodeReference
     | soundFields source audioClipNode
     | soundFields source movieTextureNode
@@ -846,16 +869,21 @@ spotLightNode
     ;
 spotLightFields
     : SpotLight TC_OpenBrace { beginNode(tok::SpotLight); }
-    | spotLightFields ambientIntensity sfFloatValue
+    | spotLightFields ambientIntensity TC_Int32 { fieldValue(tokenText()); }
+    | spotLightFields ambientIntensity TC_Float { fieldValue(tokenText()); }
     | spotLightFields attenuation TC_Vec3f { fieldValue(tokenText()); }
-    | spotLightFields beamWidth sfFloatValue
+    | spotLightFields beamWidth TC_Int32 { fieldValue(tokenText()); }
+    | spotLightFields beamWidth TC_Float { fieldValue(tokenText()); }
     | spotLightFields color TC_Vec3f { fieldValue(tokenText()); }
-    | spotLightFields cutOffAngle sfFloatValue
+    | spotLightFields cutOffAngle TC_Int32 { fieldValue(tokenText()); }
+    | spotLightFields cutOffAngle TC_Float { fieldValue(tokenText()); }
     | spotLightFields direction TC_Vec3f { fieldValue(tokenText()); }
-    | spotLightFields intensity sfFloatValue
+    | spotLightFields intensity TC_Int32 { fieldValue(tokenText()); }
+    | spotLightFields intensity TC_Float { fieldValue(tokenText()); }
     | spotLightFields location TC_Vec3f { fieldValue(tokenText()); }
     | spotLightFields on TC_Bool
-    | spotLightFields radius sfFloatValue
+    | spotLightFields radius TC_Int32 { fieldValue(tokenText()); }
+    | spotLightFields radius TC_Float { fieldValue(tokenText()); }
     ;
 
 /* Switch */
@@ -874,9 +902,11 @@ textNode
     ;
 textFields
     : Text TC_OpenBrace { beginNode(tok::Text); }
-    | textFields fontStyle fontStyleNodeValue
+    | textFields fontStyle fontStyleNode
+    | textFields fontStyle TC_NodeReference
     | textFields length mfFloatValue
-    | textFields maxExtent sfFloatValue
+    | textFields maxExtent TC_Int32 { fieldValue(tokenText()); }
+    | textFields maxExtent TC_Float { fieldValue(tokenText()); }
     | textFields string mfStringValue
     ;
 
@@ -893,7 +923,8 @@ textureTransformNode
 textureTransformFields
     : TextureTransform TC_OpenBrace { beginNode(tok::TextureTransform); }
     | textureTransformFields center TC_Vec2f { fieldValue(tokenText()); }
-    | textureTransformFields rotation sfFloatValue
+    | textureTransformFields rotation TC_Int32 { fieldValue(tokenText()); }
+    | textureTransformFields rotation TC_Float { fieldValue(tokenText()); }
     | textureTransformFields scale TC_Vec2f { fieldValue(tokenText()); }
     | textureTransformFields translation { beginField(tok::translation); } TC_Vec2f { fieldValue(tokenText()); endField(tok::translation); }
     ;
@@ -904,11 +935,14 @@ timeSensorNode
     ;
 timeSensorFields
     : TimeSensor TC_OpenBrace { beginNode(tok::TimeSensor); }
-    | timeSensorFields cycleInterval sfFloatValue
+    | timeSensorFields cycleInterval TC_Int32 { fieldValue(tokenText()); }
+    | timeSensorFields cycleInterval TC_Float { fieldValue(tokenText()); }
     | timeSensorFields enabled TC_Bool { fieldValue(tokenText()); }
     | timeSensorFields loop TC_Bool { fieldValue(tokenText()); }
-    | timeSensorFields startTime sfFloatValue
-    | timeSensorFields stopTime sfFloatValue
+    | timeSensorFields startTime TC_Int32 { fieldValue(tokenText()); }
+    | timeSensorFields startTime TC_Float { fieldValue(tokenText()); }
+    | timeSensorFields stopTime TC_Int32 { fieldValue(tokenText()); }
+    | timeSensorFields stopTime TC_Float { fieldValue(tokenText()); }
     ;
 
 /* TouchSensor */
