@@ -55,15 +55,12 @@ constexpr bool sameWord(const char* a, const char* b) {
 }
 
 // Mixes the length with the first two and last two characters (keywords
-// differ there far more often than in the middle); the top bits of the
-// product pick the slot.
+// differ there far more often than in the middle): the four bytes side by
+// side, one product, whose top bits pick the slot.
 constexpr unsigned hashWord(const char* s, unsigned n) {
     const auto c = [s](unsigned i) { return static_cast<unsigned>(static_cast<unsigned char>(s[i])); };
-    unsigned h = n * 0x9E3779B1u;
-    h ^= c(0) * 0x85EBCA77u;
-    h ^= c(n - 1) * 0xC2B2AE3Du;
-    if (n > 2) h ^= (c(1) * 0x27D4EB2Fu) ^ (c(n - 2) * 0x165667B1u);
-    return (h * 0x9E3779B1u) >> (32 - kSlotBits);
+    const unsigned ends = n > 1 ? c(0) | c(1) << 8 | c(n - 2) << 16 | c(n - 1) << 24 : c(0);
+    return ((ends ^ n * 0x9E3779B1u) * 0x85EBCA77u) >> (32 - kSlotBits);
 }
 
 constexpr unsigned longestWord() {
