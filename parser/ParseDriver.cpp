@@ -275,6 +275,22 @@ void releaseParserStack() {
 
 std::size_t parserElementsInRuns() { return gElementsInRuns; }
 
+namespace {
+
+// The lists whose elements the driver may take from the parser (MFNode lists
+// hold statements, and 0 and -1 are no list).
+inline bool hasElements(int32_t list) {
+    switch (list) {
+    case tok::TC_MFFloat:
+    case tok::TC_MFVec3f:
+    case tok::TC_MFInt32:
+    case tok::TC_MFVec2f:
+    case tok::TC_MFRotation:
+    case tok::TC_MFString: return true;
+    default: return false;
+    }
+}
+
 // The elements of a mesh's lists are nearly all the tokens of a large file,
 // and each one costs the table-driven parser a shift and two reductions.
 // Inside an open list the outcome of those is fixed: the element is shifted,
@@ -285,7 +301,7 @@ std::size_t parserElementsInRuns() { return gElementsInRuns; }
 // (same token text, same line), and the parser only ever sees the tokens
 // that change its state: the "]", or whatever does not belong in the list
 // and is then its syntax error.
-int nextParserToken() {
+__attribute__((noinline)) int nextTokenAfterElements() {
     for (;;) {
         if (gListFastPath && gElementRuns) takeElementRuns();
         const int code = hpsvrml_yylex();
@@ -297,6 +313,16 @@ int nextParserToken() {
         case ElementAction::Nothing: break;
         }
     }
+}
+
+} // namespace
+
+// Between nodes and fields, and in lists of nodes, where most tokens of a
+// scene of small nodes are read, no element can come: the scanner's token is
+// the parser's, with no look at the list.
+int nextParserToken() {
+    if (!hasElements(gOpenList)) return hpsvrml_yylex();
+    return nextTokenAfterElements();
 }
 
 int parseScene() {

@@ -107,13 +107,10 @@ statement
 
 /* --------------------------------------------------------------- values */
 
-/* A value token inside one of these sends its text; a production that names
- * a value token directly (a bare TC_Bool, TC_Int32, TC_Vec2f, TC_Rotation or
- * TC_String) sends nothing. */
-
-sfBoolValue
-    : TC_Bool { fieldValue(tokenText()); }
-    ;
+/* A value token inside one of these sends its text, as it does where a
+ * field's alternative names it with the same action (see the nodes below);
+ * a bare value token (TC_Bool, TC_Int32, TC_Vec2f, TC_Rotation or TC_String
+ * with no action) sends nothing. */
 
 sfFloatValue
     : TC_Int32 { fieldValue(tokenText()); }
@@ -124,20 +121,12 @@ sfInt32Value
     : TC_Int32 { fieldValue(tokenText()); }
     ;
 
-sfTimeValue
-    : sfFloatValue
-    ;
-
 sfRotationValue
     : TC_Rotation { fieldValue(tokenText()); }
     ;
 
 sfVec3fValue
     : TC_Vec3f { fieldValue(tokenText()); }
-    ;
-
-sfColorValue
-    : sfVec3fValue
     ;
 
 sfVec2fValue
@@ -261,10 +250,21 @@ stringList
 /* A single node needs no brackets. */
 mfNodeValue
     : statement
-    | TC_OpenBracket { switchList(tok::TC_MFNode); } statements TC_CloseBracket { switchList(0); }
+    | nodeList TC_CloseBracket { switchList(0); }
     ;
 
-/* ---------------------------------------------------- node-valued fields */
+/* The "[" begins the list, and switches the scanner to it, in one reduction. */
+nodeList
+    : TC_OpenBracket { switchList(tok::TC_MFNode); }
+    | nodeList statement
+    ;
+
+/* ---------------------------------------------------- node-valued fields
+ *
+ * For the fields that wrap their value in field events.  A node-valued field
+ * without them names each node it takes, and TC_NodeReference, in an
+ * alternative of its own (Shape's appearance and geometry, Appearance's
+ * material, Text's fontStyle): one reduction fewer per value. */
 
 colorNodeValue
     : colorNode
@@ -286,156 +286,119 @@ textureCoordinateNodeValue
     | TC_NodeReference
     ;
 
-appearanceNodeValue
-    : appearanceNode
-    | TC_NodeReference
-    ;
-
-materialNodeValue
-    : materialNode
-    | TC_NodeReference
-    ;
-
-fontStyleNodeValue
-    : fontStyleNode
-    | TC_NodeReference
-    ;
-
-geometryNodeValue
-    : boxNode
-    | coneNode
-    | cylinderNode
-    | elevationGridNode
-    | extrusionNode
-    | indexedFaceSetNode
-    | indexedLineSetNode
-    | sphereNode
-    | textNode
-    | TC_NodeReference
-    ;
-
 /* ---------------------------------------------------------------- nodes
  *
  * In the order of the VRML97 node reference.  A node is its keyword, "{",
  * any of its own fields in any order (a field may repeat), and "}".  Fields
  * with field events wrap their value's events in beginField/endField; the
- * others send only their value's events. */
+ * others send only their value's events.
+ *
+ * Each rule is shaped for as few reductions as the events allow, since the
+ * parser pays for every one: the keyword and "{" begin the field list (its
+ * first item sends beginNode), the fields are alternatives of the list
+ * itself, and a value of one token is named in the field's alternative with
+ * its action, merged with the endField that follows it.  The events, and the
+ * tokens after which they run, are those of the plainer form
+ * "X { fields }" with a rule per field. */
 
 /* Anchor */
 anchorNode
-    : Anchor TC_OpenBrace { beginNode(tok::Anchor); } anchorFields TC_CloseBrace { endNode(tok::Anchor); }
+    : anchorFields TC_CloseBrace { endNode(tok::Anchor); }
     ;
 anchorFields
-    : %empty
-    | anchorFields anchorField
-    ;
-anchorField
-    : bboxCenter sfVec3fValue
-    | bboxSize sfVec3fValue
-    | children mfNodeValue
-    | description sfStringValue
-    | parameter mfStringValue
-    | url mfStringValue
+    : Anchor TC_OpenBrace { beginNode(tok::Anchor); }
+    | anchorFields bboxCenter TC_Vec3f { fieldValue(tokenText()); }
+    | anchorFields bboxSize TC_Vec3f { fieldValue(tokenText()); }
+    | anchorFields children mfNodeValue
+    | anchorFields description TC_String { stringValue(tokenText()); }
+    | anchorFields parameter mfStringValue
+    | anchorFields url mfStringValue
     ;
 
 /* Appearance: texture has field events only when given by reference, and
  * those run once the reference (a USE, performed by the scanner) is read. */
 appearanceNode
-    : Appearance TC_OpenBrace { beginNode(tok::Appearance); } appearanceFields TC_CloseBrace { endNode(tok::Appearance); }
+    : appearanceFields TC_CloseBrace { endNode(tok::Appearance); }
     ;
 appearanceFields
-    : %empty
-    | appearanceFields appearanceField
-    ;
-appearanceField
-    : material materialNodeValue
-    | texture TC_NodeReference { beginField(tok::texture); endField(tok::texture); }
-    | texture imageTextureNode
-    | texture movieTextureNode
-    | texture pixelTextureNode
-    | textureTransform textureTransformNode
-    | textureTransform TC_NodeReference
+    : Appearance TC_OpenBrace { beginNode(tok::Appearance); }
+    | appearanceFields material materialNode
+    | appearanceFields material TC_NodeReference
+    | appearanceFields texture TC_NodeReference { beginField(tok::texture); endField(tok::texture); }
+    | appearanceFields texture imageTextureNode
+    | appearanceFields texture movieTextureNode
+    | appearanceFields texture pixelTextureNode
+    | appearanceFields textureTransform textureTransformNode
+    | appearanceFields textureTransform TC_NodeReference
     ;
 
 /* AudioClip */
 audioClipNode
-    : AudioClip TC_OpenBrace { beginNode(tok::AudioClip); } audioClipFields TC_CloseBrace { endNode(tok::AudioClip); }
+    : audioClipFields TC_CloseBrace { endNode(tok::AudioClip); }
     ;
 audioClipFields
-    : %empty
-    | audioClipFields audioClipField
-    ;
-audioClipField
-    : description sfStringValue
-    | loop sfBoolValue
-    | pitch sfFloatValue
-    | startTime sfTimeValue
-    | stopTime sfTimeValue
-    | url mfStringValue
+    : AudioClip TC_OpenBrace { beginNode(tok::AudioClip); }
+    | audioClipFields description TC_String { stringValue(tokenText()); }
+    | audioClipFields loop TC_Bool { fieldValue(tokenText()); }
+    | audioClipFields pitch TC_Int32 { fieldValue(tokenText()); }
+    | audioClipFields pitch TC_Float { fieldValue(tokenText()); }
+    | audioClipFields startTime TC_Int32 { fieldValue(tokenText()); }
+    | audioClipFields startTime TC_Float { fieldValue(tokenText()); }
+    | audioClipFields stopTime TC_Int32 { fieldValue(tokenText()); }
+    | audioClipFields stopTime TC_Float { fieldValue(tokenText()); }
+    | audioClipFields url mfStringValue
     ;
 
 /* Background */
 backgroundNode
-    : Background TC_OpenBrace { beginNode(tok::Background); } backgroundFields TC_CloseBrace { endNode(tok::Background); }
+    : backgroundFields TC_CloseBrace { endNode(tok::Background); }
     ;
 backgroundFields
-    : %empty
-    | backgroundFields backgroundField
-    ;
-backgroundField
-    : backURL mfStringValue
-    | bottomURL mfStringValue
-    | frontURL mfStringValue
-    | groundAngle mfFloatValue
-    | groundColor mfColorValue
-    | leftURL mfStringValue
-    | rightURL mfStringValue
-    | skyAngle mfFloatValue
-    | skyColor mfColorValue
-    | topURL mfStringValue
+    : Background TC_OpenBrace { beginNode(tok::Background); }
+    | backgroundFields backURL mfStringValue
+    | backgroundFields bottomURL mfStringValue
+    | backgroundFields frontURL mfStringValue
+    | backgroundFields groundAngle mfFloatValue
+    | backgroundFields groundColor mfColorValue
+    | backgroundFields leftURL mfStringValue
+    | backgroundFields rightURL mfStringValue
+    | backgroundFields skyAngle mfFloatValue
+    | backgroundFields skyColor mfColorValue
+    | backgroundFields topURL mfStringValue
     ;
 
 /* Billboard */
 billboardNode
-    : Billboard TC_OpenBrace { beginNode(tok::Billboard); } billboardFields TC_CloseBrace { endNode(tok::Billboard); }
+    : billboardFields TC_CloseBrace { endNode(tok::Billboard); }
     ;
 billboardFields
-    : %empty
-    | billboardFields billboardField
-    ;
-billboardField
-    : axisOfRotation sfVec3fValue
-    | bboxCenter sfVec3fValue
-    | bboxSize sfVec3fValue
-    | children mfNodeValue
+    : Billboard TC_OpenBrace { beginNode(tok::Billboard); }
+    | billboardFields axisOfRotation TC_Vec3f { fieldValue(tokenText()); }
+    | billboardFields bboxCenter TC_Vec3f { fieldValue(tokenText()); }
+    | billboardFields bboxSize TC_Vec3f { fieldValue(tokenText()); }
+    | billboardFields children mfNodeValue
     ;
 
 /* Box */
 boxNode
-    : Box TC_OpenBrace { beginNode(tok::Box); } boxFields TC_CloseBrace { endNode(tok::Box); }
+    : boxFields TC_CloseBrace { endNode(tok::Box); }
     ;
 boxFields
-    : %empty
-    | boxFields boxField
-    ;
-boxField
-    : size { beginField(tok::size); } sfVec3fValue { endField(tok::size); }
+    : Box TC_OpenBrace { beginNode(tok::Box); }
+    | boxFields size { beginField(tok::size); } TC_Vec3f { fieldValue(tokenText()); endField(tok::size); }
     ;
 
 /* Collision: proxy takes exactly one statement, never a bracketed list. */
 collisionNode
-    : Collision TC_OpenBrace { beginNode(tok::Collision); } collisionFields TC_CloseBrace { endNode(tok::Collision); }
+    : collisionFields TC_CloseBrace { endNode(tok::Collision); }
     ;
 collisionFields
-    : %empty
-    | collisionFields collisionField
-    ;
-collisionField
-    : bboxCenter sfVec3fValue
-    | bboxSize sfVec3fValue
-    | children { beginField(tok::children); } mfNodeValue { endField(tok::children); }
-    | collide TC_Bool
-    | proxy { beginField(tok::proxy); } statement { endField(tok::proxy); }
+    : Collision TC_OpenBrace { beginNode(tok::Collision); }
+    | collisionFields bboxCenter TC_Vec3f { fieldValue(tokenText()); }
+    | collisionFields bboxSize TC_Vec3f { fieldValue(tokenText()); }
+    | collisionFields children { beginField(tok::children); } mfNodeValue { endField(tok::children); }
+    | collisionFields collide TC_Bool
+    | collisionFields proxy { beginField(tok::proxy); } statement { endField(tok::proxy); }
     ;
 
 /* Color: a fixed body of exactly one color field. */
@@ -445,30 +408,24 @@ colorNode
 
 /* ColorInterpolator */
 colorInterpolatorNode
-    : ColorInterpolator TC_OpenBrace { beginNode(tok::ColorInterpolator); } colorInterpolatorFields TC_CloseBrace { endNode(tok::ColorInterpolator); }
+    : colorInterpolatorFields TC_CloseBrace { endNode(tok::ColorInterpolator); }
     ;
 colorInterpolatorFields
-    : %empty
-    | colorInterpolatorFields colorInterpolatorField
-    ;
-colorInterpolatorField
-    : key mfFloatValue
-    | keyValue mfColorValue
+    : ColorInterpolator TC_OpenBrace { beginNode(tok::ColorInterpolator); }
+    | colorInterpolatorFields key mfFloatValue
+    | colorInterpolatorFields keyValue mfColorValue
     ;
 
 /* Cone */
 coneNode
-    : Cone TC_OpenBrace { beginNode(tok::Cone); } coneFields TC_CloseBrace { endNode(tok::Cone); }
+    : coneFields TC_CloseBrace { endNode(tok::Cone); }
     ;
 coneFields
-    : %empty
-    | coneFields coneField
-    ;
-coneField
-    : bottom { beginField(tok::bottom); } sfBoolValue { endField(tok::bottom); }
-    | bottomRadius { beginField(tok::bottomRadius); } sfFloatValue { endField(tok::bottomRadius); }
-    | height { beginField(tok::height); } sfFloatValue { endField(tok::height); }
-    | side { beginField(tok::side); } sfBoolValue { endField(tok::side); }
+    : Cone TC_OpenBrace { beginNode(tok::Cone); }
+    | coneFields bottom { beginField(tok::bottom); } TC_Bool { fieldValue(tokenText()); endField(tok::bottom); }
+    | coneFields bottomRadius { beginField(tok::bottomRadius); } sfFloatValue { endField(tok::bottomRadius); }
+    | coneFields height { beginField(tok::height); } sfFloatValue { endField(tok::height); }
+    | coneFields side { beginField(tok::side); } TC_Bool { fieldValue(tokenText()); endField(tok::side); }
     ;
 
 /* Coordinate: empty, or exactly one point field.  Each form has its own
@@ -480,294 +437,260 @@ coordinateNode
 
 /* CoordinateInterpolator */
 coordinateInterpolatorNode
-    : CoordinateInterpolator TC_OpenBrace { beginNode(tok::CoordinateInterpolator); } coordinateInterpolatorFields TC_CloseBrace { endNode(tok::CoordinateInterpolator); }
+    : coordinateInterpolatorFields TC_CloseBrace { endNode(tok::CoordinateInterpolator); }
     ;
 coordinateInterpolatorFields
-    : %empty
-    | coordinateInterpolatorFields coordinateInterpolatorField
-    ;
-coordinateInterpolatorField
-    : key mfFloatValue
-    | keyValue mfVec3fValue
+    : CoordinateInterpolator TC_OpenBrace { beginNode(tok::CoordinateInterpolator); }
+    | coordinateInterpolatorFields key mfFloatValue
+    | coordinateInterpolatorFields keyValue mfVec3fValue
     ;
 
 /* Cylinder */
 cylinderNode
-    : Cylinder TC_OpenBrace { beginNode(tok::Cylinder); } cylinderFields TC_CloseBrace { endNode(tok::Cylinder); }
+    : cylinderFields TC_CloseBrace { endNode(tok::Cylinder); }
     ;
 cylinderFields
-    : %empty
-    | cylinderFields cylinderField
-    ;
-cylinderField
-    : bottom { beginField(tok::bottom); } sfBoolValue { endField(tok::bottom); }
-    | height { beginField(tok::height); } sfFloatValue { endField(tok::height); }
-    | radius { beginField(tok::radius); } sfFloatValue { endField(tok::radius); }
-    | side { beginField(tok::side); } sfBoolValue { endField(tok::side); }
-    | top { beginField(tok::top); } sfBoolValue { endField(tok::top); }
+    : Cylinder TC_OpenBrace { beginNode(tok::Cylinder); }
+    | cylinderFields bottom { beginField(tok::bottom); } TC_Bool { fieldValue(tokenText()); endField(tok::bottom); }
+    | cylinderFields height { beginField(tok::height); } sfFloatValue { endField(tok::height); }
+    | cylinderFields radius { beginField(tok::radius); } sfFloatValue { endField(tok::radius); }
+    | cylinderFields side { beginField(tok::side); } TC_Bool { fieldValue(tokenText()); endField(tok::side); }
+    | cylinderFields top { beginField(tok::top); } TC_Bool { fieldValue(tokenText()); endField(tok::top); }
     ;
 
 /* CylinderSensor */
 cylinderSensorNode
-    : CylinderSensor TC_OpenBrace { beginNode(tok::CylinderSensor); } cylinderSensorFields TC_CloseBrace { endNode(tok::CylinderSensor); }
+    : cylinderSensorFields TC_CloseBrace { endNode(tok::CylinderSensor); }
     ;
 cylinderSensorFields
-    : %empty
-    | cylinderSensorFields cylinderSensorField
-    ;
-cylinderSensorField
-    : autoOffset sfBoolValue
-    | diskAngle sfFloatValue
-    | enabled sfBoolValue
-    | maxAngle sfFloatValue
-    | minAngle sfFloatValue
-    | offset sfFloatValue
+    : CylinderSensor TC_OpenBrace { beginNode(tok::CylinderSensor); }
+    | cylinderSensorFields autoOffset TC_Bool { fieldValue(tokenText()); }
+    | cylinderSensorFields diskAngle TC_Int32 { fieldValue(tokenText()); }
+    | cylinderSensorFields diskAngle TC_Float { fieldValue(tokenText()); }
+    | cylinderSensorFields enabled TC_Bool { fieldValue(tokenText()); }
+    | cylinderSensorFields maxAngle TC_Int32 { fieldValue(tokenText()); }
+    | cylinderSensorFields maxAngle TC_Float { fieldValue(tokenText()); }
+    | cylinderSensorFields minAngle TC_Int32 { fieldValue(tokenText()); }
+    | cylinderSensorFields minAngle TC_Float { fieldValue(tokenText()); }
+    | cylinderSensorFields offset TC_Int32 { fieldValue(tokenText()); }
+    | cylinderSensorFields offset TC_Float { fieldValue(tokenText()); }
     ;
 
 /* DirectionalLight */
 directionalLightNode
-    : DirectionalLight TC_OpenBrace { beginNode(tok::DirectionalLight); } directionalLightFields TC_CloseBrace { endNode(tok::DirectionalLight); }
+    : directionalLightFields TC_CloseBrace { endNode(tok::DirectionalLight); }
     ;
 directionalLightFields
-    : %empty
-    | directionalLightFields directionalLightField
-    ;
-directionalLightField
-    : ambientIntensity sfFloatValue
-    | color sfColorValue
-    | direction sfVec3fValue
-    | intensity sfFloatValue
-    | on TC_Bool
+    : DirectionalLight TC_OpenBrace { beginNode(tok::DirectionalLight); }
+    | directionalLightFields ambientIntensity TC_Int32 { fieldValue(tokenText()); }
+    | directionalLightFields ambientIntensity TC_Float { fieldValue(tokenText()); }
+    | directionalLightFields color TC_Vec3f { fieldValue(tokenText()); }
+    | directionalLightFields direction TC_Vec3f { fieldValue(tokenText()); }
+    | directionalLightFields intensity TC_Int32 { fieldValue(tokenText()); }
+    | directionalLightFields intensity TC_Float { fieldValue(tokenText()); }
+    | directionalLightFields on TC_Bool
     ;
 
 /* ElevationGrid: field events and values like IndexedFaceSet's, for the
  * builder that turns the grid into a mesh when asked to. */
 elevationGridNode
-    : ElevationGrid TC_OpenBrace { beginNode(tok::ElevationGrid); } elevationGridFields TC_CloseBrace { endNode(tok::ElevationGrid); }
+    : elevationGridFields TC_CloseBrace { endNode(tok::ElevationGrid); }
     ;
 elevationGridFields
-    : %empty
-    | elevationGridFields elevationGridField
-    ;
-elevationGridField
-    : ccw { beginField(tok::ccw); } sfBoolValue { endField(tok::ccw); }
-    | color { beginField(tok::color); } colorNodeValue { endField(tok::color); }
-    | colorPerVertex { beginField(tok::colorPerVertex); } sfBoolValue { endField(tok::colorPerVertex); }
-    | creaseAngle { beginField(tok::creaseAngle); } sfFloatValue { endField(tok::creaseAngle); }
-    | height { beginField(tok::height); } mfFloatValue { endField(tok::height); }
-    | normal { beginField(tok::normal); } normalNodeValue { endField(tok::normal); }
-    | normalPerVertex { beginField(tok::normalPerVertex); } sfBoolValue { endField(tok::normalPerVertex); }
-    | solid { beginField(tok::solid); } sfBoolValue { endField(tok::solid); }
-    | texCoord { beginField(tok::texCoord); } textureCoordinateNodeValue { endField(tok::texCoord); }
-    | xDimension { beginField(tok::xDimension); } sfInt32Value { endField(tok::xDimension); }
-    | xSpacing { beginField(tok::xSpacing); } sfFloatValue { endField(tok::xSpacing); }
-    | zDimension { beginField(tok::zDimension); } sfInt32Value { endField(tok::zDimension); }
-    | zSpacing { beginField(tok::zSpacing); } sfFloatValue { endField(tok::zSpacing); }
+    : ElevationGrid TC_OpenBrace { beginNode(tok::ElevationGrid); }
+    | elevationGridFields ccw { beginField(tok::ccw); } TC_Bool { fieldValue(tokenText()); endField(tok::ccw); }
+    | elevationGridFields color { beginField(tok::color); } colorNodeValue { endField(tok::color); }
+    | elevationGridFields colorPerVertex { beginField(tok::colorPerVertex); } TC_Bool { fieldValue(tokenText()); endField(tok::colorPerVertex); }
+    | elevationGridFields creaseAngle { beginField(tok::creaseAngle); } sfFloatValue { endField(tok::creaseAngle); }
+    | elevationGridFields height { beginField(tok::height); } mfFloatValue { endField(tok::height); }
+    | elevationGridFields normal { beginField(tok::normal); } normalNodeValue { endField(tok::normal); }
+    | elevationGridFields normalPerVertex { beginField(tok::normalPerVertex); } TC_Bool { fieldValue(tokenText()); endField(tok::normalPerVertex); }
+    | elevationGridFields solid { beginField(tok::solid); } TC_Bool { fieldValue(tokenText()); endField(tok::solid); }
+    | elevationGridFields texCoord { beginField(tok::texCoord); } textureCoordinateNodeValue { endField(tok::texCoord); }
+    | elevationGridFields xDimension { beginField(tok::xDimension); } TC_Int32 { fieldValue(tokenText()); endField(tok::xDimension); }
+    | elevationGridFields xSpacing { beginField(tok::xSpacing); } sfFloatValue { endField(tok::xSpacing); }
+    | elevationGridFields zDimension { beginField(tok::zDimension); } TC_Int32 { fieldValue(tokenText()); endField(tok::zDimension); }
+    | elevationGridFields zSpacing { beginField(tok::zSpacing); } sfFloatValue { endField(tok::zSpacing); }
     ;
 
 /* Extrusion: field events and values, for the builder that turns it into a
  * mesh when asked to (see ElevationGrid). */
 extrusionNode
-    : Extrusion TC_OpenBrace { beginNode(tok::Extrusion); } extrusionFields TC_CloseBrace { endNode(tok::Extrusion); }
+    : extrusionFields TC_CloseBrace { endNode(tok::Extrusion); }
     ;
 extrusionFields
-    : %empty
-    | extrusionFields extrusionField
-    ;
-extrusionField
-    : beginCap { beginField(tok::beginCap); } sfBoolValue { endField(tok::beginCap); }
-    | ccw { beginField(tok::ccw); } sfBoolValue { endField(tok::ccw); }
-    | convex { beginField(tok::convex); } sfBoolValue { endField(tok::convex); }
-    | creaseAngle { beginField(tok::creaseAngle); } sfFloatValue { endField(tok::creaseAngle); }
-    | crossSection { beginField(tok::crossSection); } mfVec2fValues { endField(tok::crossSection); }
-    | endCap { beginField(tok::endCap); } sfBoolValue { endField(tok::endCap); }
-    | orientation { beginField(tok::orientation); } mfRotationValues { endField(tok::orientation); }
-    | scale { beginField(tok::scale); } mfVec2fValues { endField(tok::scale); }
-    | solid { beginField(tok::solid); } sfBoolValue { endField(tok::solid); }
-    | spine { beginField(tok::spine); } mfVec3fValue { endField(tok::spine); }
+    : Extrusion TC_OpenBrace { beginNode(tok::Extrusion); }
+    | extrusionFields beginCap { beginField(tok::beginCap); } TC_Bool { fieldValue(tokenText()); endField(tok::beginCap); }
+    | extrusionFields ccw { beginField(tok::ccw); } TC_Bool { fieldValue(tokenText()); endField(tok::ccw); }
+    | extrusionFields convex { beginField(tok::convex); } TC_Bool { fieldValue(tokenText()); endField(tok::convex); }
+    | extrusionFields creaseAngle { beginField(tok::creaseAngle); } sfFloatValue { endField(tok::creaseAngle); }
+    | extrusionFields crossSection { beginField(tok::crossSection); } mfVec2fValues { endField(tok::crossSection); }
+    | extrusionFields endCap { beginField(tok::endCap); } TC_Bool { fieldValue(tokenText()); endField(tok::endCap); }
+    | extrusionFields orientation { beginField(tok::orientation); } mfRotationValues { endField(tok::orientation); }
+    | extrusionFields scale { beginField(tok::scale); } mfVec2fValues { endField(tok::scale); }
+    | extrusionFields solid { beginField(tok::solid); } TC_Bool { fieldValue(tokenText()); endField(tok::solid); }
+    | extrusionFields spine { beginField(tok::spine); } mfVec3fValue { endField(tok::spine); }
     ;
 
 /* Fog */
 fogNode
-    : Fog TC_OpenBrace { beginNode(tok::Fog); } fogFields TC_CloseBrace { endNode(tok::Fog); }
+    : fogFields TC_CloseBrace { endNode(tok::Fog); }
     ;
 fogFields
-    : %empty
-    | fogFields fogField
-    ;
-fogField
-    : color sfColorValue
-    | fogType sfStringValue
-    | visibilityRange sfFloatValue
+    : Fog TC_OpenBrace { beginNode(tok::Fog); }
+    | fogFields color TC_Vec3f { fieldValue(tokenText()); }
+    | fogFields fogType TC_String { stringValue(tokenText()); }
+    | fogFields visibilityRange TC_Int32 { fieldValue(tokenText()); }
+    | fogFields visibilityRange TC_Float { fieldValue(tokenText()); }
     ;
 
 /* FontStyle */
 fontStyleNode
-    : FontStyle TC_OpenBrace { beginNode(tok::FontStyle); } fontStyleFields TC_CloseBrace { endNode(tok::FontStyle); }
+    : fontStyleFields TC_CloseBrace { endNode(tok::FontStyle); }
     ;
 fontStyleFields
-    : %empty
-    | fontStyleFields fontStyleField
-    ;
-fontStyleField
-    : family sfStringValue
-    | horizontal TC_Bool
-    | justify mfStringValue
-    | language sfStringValue
-    | leftToRight TC_Bool
-    | size sfFloatValue
-    | spacing sfFloatValue
-    | style sfStringValue
-    | topToBottom TC_Bool
+    : FontStyle TC_OpenBrace { beginNode(tok::FontStyle); }
+    | fontStyleFields family TC_String { stringValue(tokenText()); }
+    | fontStyleFields horizontal TC_Bool
+    | fontStyleFields justify mfStringValue
+    | fontStyleFields language TC_String { stringValue(tokenText()); }
+    | fontStyleFields leftToRight TC_Bool
+    | fontStyleFields size TC_Int32 { fieldValue(tokenText()); }
+    | fontStyleFields size TC_Float { fieldValue(tokenText()); }
+    | fontStyleFields spacing TC_Int32 { fieldValue(tokenText()); }
+    | fontStyleFields spacing TC_Float { fieldValue(tokenText()); }
+    | fontStyleFields style TC_String { stringValue(tokenText()); }
+    | fontStyleFields topToBottom TC_Bool
     ;
 
 /* Group */
 groupNode
-    : Group TC_OpenBrace { beginNode(tok::Group); } groupFields TC_CloseBrace { endNode(tok::Group); }
+    : groupFields TC_CloseBrace { endNode(tok::Group); }
     ;
 groupFields
-    : %empty
-    | groupFields groupField
-    ;
-groupField
-    : bboxCenter sfVec3fValue
-    | bboxSize sfVec3fValue
-    | children { beginField(tok::children); } mfNodeValue { endField(tok::children); }
+    : Group TC_OpenBrace { beginNode(tok::Group); }
+    | groupFields bboxCenter TC_Vec3f { fieldValue(tokenText()); }
+    | groupFields bboxSize TC_Vec3f { fieldValue(tokenText()); }
+    | groupFields children { beginField(tok::children); } mfNodeValue { endField(tok::children); }
     ;
 
 /* ImageTexture */
 imageTextureNode
-    : ImageTexture TC_OpenBrace { beginNode(tok::ImageTexture); } imageTextureFields TC_CloseBrace { endNode(tok::ImageTexture); }
+    : imageTextureFields TC_CloseBrace { endNode(tok::ImageTexture); }
     ;
 imageTextureFields
-    : %empty
-    | imageTextureFields imageTextureField
-    ;
-imageTextureField
-    : repeatS sfBoolValue
-    | repeatT sfBoolValue
-    | url mfStringValue
+    : ImageTexture TC_OpenBrace { beginNode(tok::ImageTexture); }
+    | imageTextureFields repeatS TC_Bool { fieldValue(tokenText()); }
+    | imageTextureFields repeatT TC_Bool { fieldValue(tokenText()); }
+    | imageTextureFields url mfStringValue
     ;
 
 /* IndexedFaceSet */
 indexedFaceSetNode
-    : IndexedFaceSet TC_OpenBrace { beginNode(tok::IndexedFaceSet); } indexedFaceSetFields TC_CloseBrace { endNode(tok::IndexedFaceSet); }
+    : indexedFaceSetFields TC_CloseBrace { endNode(tok::IndexedFaceSet); }
     ;
 indexedFaceSetFields
-    : %empty
-    | indexedFaceSetFields indexedFaceSetField
-    ;
-indexedFaceSetField
-    : ccw { beginField(tok::ccw); } sfBoolValue { endField(tok::ccw); }
-    | color { beginField(tok::color); } colorNodeValue { endField(tok::color); }
-    | colorIndex { beginField(tok::colorIndex); } mfInt32Value { endField(tok::colorIndex); }
-    | colorPerVertex { beginField(tok::colorPerVertex); } sfBoolValue { endField(tok::colorPerVertex); }
-    | convex { beginField(tok::convex); } sfBoolValue { endField(tok::convex); }
-    | coord { beginField(tok::coord); } coordinateNodeValue { endField(tok::coord); }
-    | coordIndex { beginField(tok::coordIndex); } mfInt32Value { endField(tok::coordIndex); }
-    | creaseAngle { beginField(tok::creaseAngle); } sfFloatValue { endField(tok::creaseAngle); }
-    | normal { beginField(tok::normal); } normalNodeValue { endField(tok::normal); }
-    | normalIndex { beginField(tok::normalIndex); } mfInt32Value { endField(tok::normalIndex); }
-    | normalPerVertex { beginField(tok::normalPerVertex); } sfBoolValue { endField(tok::normalPerVertex); }
-    | solid { beginField(tok::solid); } sfBoolValue { endField(tok::solid); }
-    | texCoord { beginField(tok::texCoord); } textureCoordinateNodeValue { endField(tok::texCoord); }
-    | texCoordIndex { beginField(tok::texCoordIndex); } mfInt32Value { endField(tok::texCoordIndex); }
+    : IndexedFaceSet TC_OpenBrace { beginNode(tok::IndexedFaceSet); }
+    | indexedFaceSetFields ccw { beginField(tok::ccw); } TC_Bool { fieldValue(tokenText()); endField(tok::ccw); }
+    | indexedFaceSetFields color { beginField(tok::color); } colorNodeValue { endField(tok::color); }
+    | indexedFaceSetFields colorIndex { beginField(tok::colorIndex); } mfInt32Value { endField(tok::colorIndex); }
+    | indexedFaceSetFields colorPerVertex { beginField(tok::colorPerVertex); } TC_Bool { fieldValue(tokenText()); endField(tok::colorPerVertex); }
+    | indexedFaceSetFields convex { beginField(tok::convex); } TC_Bool { fieldValue(tokenText()); endField(tok::convex); }
+    | indexedFaceSetFields coord { beginField(tok::coord); } coordinateNodeValue { endField(tok::coord); }
+    | indexedFaceSetFields coordIndex { beginField(tok::coordIndex); } mfInt32Value { endField(tok::coordIndex); }
+    | indexedFaceSetFields creaseAngle { beginField(tok::creaseAngle); } sfFloatValue { endField(tok::creaseAngle); }
+    | indexedFaceSetFields normal { beginField(tok::normal); } normalNodeValue { endField(tok::normal); }
+    | indexedFaceSetFields normalIndex { beginField(tok::normalIndex); } mfInt32Value { endField(tok::normalIndex); }
+    | indexedFaceSetFields normalPerVertex { beginField(tok::normalPerVertex); } TC_Bool { fieldValue(tokenText()); endField(tok::normalPerVertex); }
+    | indexedFaceSetFields solid { beginField(tok::solid); } TC_Bool { fieldValue(tokenText()); endField(tok::solid); }
+    | indexedFaceSetFields texCoord { beginField(tok::texCoord); } textureCoordinateNodeValue { endField(tok::texCoord); }
+    | indexedFaceSetFields texCoordIndex { beginField(tok::texCoordIndex); } mfInt32Value { endField(tok::texCoordIndex); }
     ;
 
 /* IndexedLineSet */
 indexedLineSetNode
-    : IndexedLineSet TC_OpenBrace { beginNode(tok::IndexedLineSet); } indexedLineSetFields TC_CloseBrace { endNode(tok::IndexedLineSet); }
+    : indexedLineSetFields TC_CloseBrace { endNode(tok::IndexedLineSet); }
     ;
 indexedLineSetFields
-    : %empty
-    | indexedLineSetFields indexedLineSetField
-    ;
-indexedLineSetField
-    : color colorNodeValue
-    | colorIndex mfInt32Value
-    | colorPerVertex TC_Bool
-    | coord coordinateNodeValue
-    | coordIndex mfInt32Value
+    : IndexedLineSet TC_OpenBrace { beginNode(tok::IndexedLineSet); }
+    | indexedLineSetFields color colorNode
+    | indexedLineSetFields color TC_NodeReference
+    | indexedLineSetFields colorIndex mfInt32Value
+    | indexedLineSetFields colorPerVertex TC_Bool
+    | indexedLineSetFields coord coordinateNode
+    | indexedLineSetFields coord TC_NodeReference
+    | indexedLineSetFields coordIndex mfInt32Value
     ;
 
 /* Inline: url has field events and its strings send values, for the
  * builder that reads the file it names when asked to. */
 inlineNode
-    : Inline TC_OpenBrace { beginNode(tok::Inline); } inlineFields TC_CloseBrace { endNode(tok::Inline); }
+    : inlineFields TC_CloseBrace { endNode(tok::Inline); }
     ;
 inlineFields
-    : %empty
-    | inlineFields inlineField
-    ;
-inlineField
-    : bboxCenter sfVec3fValue
-    | bboxSize sfVec3fValue
-    | url { beginField(tok::url); } mfStringValues { endField(tok::url); }
+    : Inline TC_OpenBrace { beginNode(tok::Inline); }
+    | inlineFields bboxCenter TC_Vec3f { fieldValue(tokenText()); }
+    | inlineFields bboxSize TC_Vec3f { fieldValue(tokenText()); }
+    | inlineFields url { beginField(tok::url); } mfStringValues { endField(tok::url); }
     ;
 
 /* LOD */
 lodNode
-    : LOD TC_OpenBrace { beginNode(tok::LOD); } lodFields TC_CloseBrace { endNode(tok::LOD); }
+    : lodFields TC_CloseBrace { endNode(tok::LOD); }
     ;
 lodFields
-    : %empty
-    | lodFields lodField
-    ;
-lodField
-    : center sfVec3fValue
-    | level mfNodeValue
-    | range mfFloatValue
+    : LOD TC_OpenBrace { beginNode(tok::LOD); }
+    | lodFields center TC_Vec3f { fieldValue(tokenText()); }
+    | lodFields level mfNodeValue
+    | lodFields range mfFloatValue
     ;
 
 /* Material */
 materialNode
-    : Material TC_OpenBrace { beginNode(tok::Material); } materialFields TC_CloseBrace { endNode(tok::Material); }
+    : materialFields TC_CloseBrace { endNode(tok::Material); }
     ;
 materialFields
-    : %empty
-    | materialFields materialField
-    ;
-materialField
-    : ambientIntensity sfFloatValue
-    | diffuseColor sfColorValue
-    | emissiveColor sfColorValue
-    | shininess sfFloatValue
-    | specularColor sfColorValue
-    | transparency sfFloatValue
+    : Material TC_OpenBrace { beginNode(tok::Material); }
+    | materialFields ambientIntensity TC_Int32 { fieldValue(tokenText()); }
+    | materialFields ambientIntensity TC_Float { fieldValue(tokenText()); }
+    | materialFields diffuseColor TC_Vec3f { fieldValue(tokenText()); }
+    | materialFields emissiveColor TC_Vec3f { fieldValue(tokenText()); }
+    | materialFields shininess TC_Int32 { fieldValue(tokenText()); }
+    | materialFields shininess TC_Float { fieldValue(tokenText()); }
+    | materialFields specularColor TC_Vec3f { fieldValue(tokenText()); }
+    | materialFields transparency TC_Int32 { fieldValue(tokenText()); }
+    | materialFields transparency TC_Float { fieldValue(tokenText()); }
     ;
 
 /* MovieTexture */
 movieTextureNode
-    : MovieTexture TC_OpenBrace { beginNode(tok::MovieTexture); } movieTextureFields TC_CloseBrace { endNode(tok::MovieTexture); }
+    : movieTextureFields TC_CloseBrace { endNode(tok::MovieTexture); }
     ;
 movieTextureFields
-    : %empty
-    | movieTextureFields movieTextureField
-    ;
-movieTextureField
-    : loop sfBoolValue
-    | repeatS sfBoolValue
-    | repeatT sfBoolValue
-    | speed sfFloatValue
-    | startTime sfTimeValue
-    | stopTime sfTimeValue
-    | url mfStringValue
+    : MovieTexture TC_OpenBrace { beginNode(tok::MovieTexture); }
+    | movieTextureFields loop TC_Bool { fieldValue(tokenText()); }
+    | movieTextureFields repeatS TC_Bool { fieldValue(tokenText()); }
+    | movieTextureFields repeatT TC_Bool { fieldValue(tokenText()); }
+    | movieTextureFields speed TC_Int32 { fieldValue(tokenText()); }
+    | movieTextureFields speed TC_Float { fieldValue(tokenText()); }
+    | movieTextureFields startTime TC_Int32 { fieldValue(tokenText()); }
+    | movieTextureFields startTime TC_Float { fieldValue(tokenText()); }
+    | movieTextureFields stopTime TC_Int32 { fieldValue(tokenText()); }
+    | movieTextureFields stopTime TC_Float { fieldValue(tokenText()); }
+    | movieTextureFields url mfStringValue
     ;
 
 /* NavigationInfo */
 navigationInfoNode
-    : NavigationInfo TC_OpenBrace { beginNode(tok::NavigationInfo); } navigationInfoFields TC_CloseBrace { endNode(tok::NavigationInfo); }
+    : navigationInfoFields TC_CloseBrace { endNode(tok::NavigationInfo); }
     ;
 navigationInfoFields
-    : %empty
-    | navigationInfoFields navigationInfoField
-    ;
-navigationInfoField
-    : avatarSize { beginField(tok::avatarSize); } mfFloatValue { endField(tok::avatarSize); }
-    | headlight { beginField(tok::headlight); } TC_Bool { endField(tok::headlight); }
-    | speed { beginField(tok::speed); } sfFloatValue { endField(tok::speed); }
-    | type { beginField(tok::type); } mfStringValue { endField(tok::type); }
-    | visibilityLimit { beginField(tok::visibilityLimit); } sfFloatValue { endField(tok::visibilityLimit); }
+    : NavigationInfo TC_OpenBrace { beginNode(tok::NavigationInfo); }
+    | navigationInfoFields avatarSize { beginField(tok::avatarSize); } mfFloatValue { endField(tok::avatarSize); }
+    | navigationInfoFields headlight { beginField(tok::headlight); } TC_Bool { endField(tok::headlight); }
+    | navigationInfoFields speed { beginField(tok::speed); } sfFloatValue { endField(tok::speed); }
+    | navigationInfoFields type { beginField(tok::type); } mfStringValue { endField(tok::type); }
+    | navigationInfoFields visibilityLimit { beginField(tok::visibilityLimit); } sfFloatValue { endField(tok::visibilityLimit); }
     ;
 
 /* Normal: empty, or exactly one vector field (see Coordinate). */
@@ -778,76 +701,64 @@ normalNode
 
 /* NormalInterpolator */
 normalInterpolatorNode
-    : NormalInterpolator TC_OpenBrace { beginNode(tok::NormalInterpolator); } normalInterpolatorFields TC_CloseBrace { endNode(tok::NormalInterpolator); }
+    : normalInterpolatorFields TC_CloseBrace { endNode(tok::NormalInterpolator); }
     ;
 normalInterpolatorFields
-    : %empty
-    | normalInterpolatorFields normalInterpolatorField
-    ;
-normalInterpolatorField
-    : key mfFloatValue
-    | keyValue mfVec3fValue
+    : NormalInterpolator TC_OpenBrace { beginNode(tok::NormalInterpolator); }
+    | normalInterpolatorFields key mfFloatValue
+    | normalInterpolatorFields keyValue mfVec3fValue
     ;
 
 /* OrientationInterpolator */
 orientationInterpolatorNode
-    : OrientationInterpolator TC_OpenBrace { beginNode(tok::OrientationInterpolator); } orientationInterpolatorFields TC_CloseBrace { endNode(tok::OrientationInterpolator); }
+    : orientationInterpolatorFields TC_CloseBrace { endNode(tok::OrientationInterpolator); }
     ;
 orientationInterpolatorFields
-    : %empty
-    | orientationInterpolatorFields orientationInterpolatorField
-    ;
-orientationInterpolatorField
-    : key mfFloatValue
-    | keyValue mfRotationValue
+    : OrientationInterpolator TC_OpenBrace { beginNode(tok::OrientationInterpolator); }
+    | orientationInterpolatorFields key mfFloatValue
+    | orientationInterpolatorFields keyValue mfRotationValue
     ;
 
 /* PixelTexture */
 pixelTextureNode
-    : PixelTexture TC_OpenBrace { beginNode(tok::PixelTexture); } pixelTextureFields TC_CloseBrace { endNode(tok::PixelTexture); }
+    : pixelTextureFields TC_CloseBrace { endNode(tok::PixelTexture); }
     ;
 pixelTextureFields
-    : %empty
-    | pixelTextureFields pixelTextureField
-    ;
-pixelTextureField
-    : image sfImageValue
-    | repeatS sfBoolValue
-    | repeatT sfBoolValue
+    : PixelTexture TC_OpenBrace { beginNode(tok::PixelTexture); }
+    | pixelTextureFields image sfImageValue
+    | pixelTextureFields repeatS TC_Bool { fieldValue(tokenText()); }
+    | pixelTextureFields repeatT TC_Bool { fieldValue(tokenText()); }
     ;
 
 /* PlaneSensor */
 planeSensorNode
-    : PlaneSensor TC_OpenBrace { beginNode(tok::PlaneSensor); } planeSensorFields TC_CloseBrace { endNode(tok::PlaneSensor); }
+    : planeSensorFields TC_CloseBrace { endNode(tok::PlaneSensor); }
     ;
 planeSensorFields
-    : %empty
-    | planeSensorFields planeSensorField
-    ;
-planeSensorField
-    : autoOffset sfBoolValue
-    | enabled sfBoolValue
-    | maxPosition sfVec2fValue
-    | minPosition sfVec2fValue
-    | offset sfVec3fValue
+    : PlaneSensor TC_OpenBrace { beginNode(tok::PlaneSensor); }
+    | planeSensorFields autoOffset TC_Bool { fieldValue(tokenText()); }
+    | planeSensorFields enabled TC_Bool { fieldValue(tokenText()); }
+    | planeSensorFields maxPosition TC_Vec2f { fieldValue(tokenText()); }
+    | planeSensorFields minPosition TC_Vec2f { fieldValue(tokenText()); }
+    | planeSensorFields offset TC_Vec3f { fieldValue(tokenText()); }
     ;
 
 /* PointLight */
 pointLightNode
-    : PointLight TC_OpenBrace { beginNode(tok::PointLight); } pointLightFields TC_CloseBrace { endNode(tok::PointLight); }
+    : pointLightFields TC_CloseBrace { endNode(tok::PointLight); }
     ;
 pointLightFields
-    : %empty
-    | pointLightFields pointLightField
-    ;
-pointLightField
-    : ambientIntensity sfFloatValue
-    | attenuation sfVec3fValue
-    | color sfColorValue
-    | intensity sfFloatValue
-    | location sfVec3fValue
-    | on TC_Bool
-    | radius sfFloatValue
+    : PointLight TC_OpenBrace { beginNode(tok::PointLight); }
+    | pointLightFields ambientIntensity TC_Int32 { fieldValue(tokenText()); }
+    | pointLightFields ambientIntensity TC_Float { fieldValue(tokenText()); }
+    | pointLightFields attenuation TC_Vec3f { fieldValue(tokenText()); }
+    | pointLightFields color TC_Vec3f { fieldValue(tokenText()); }
+    | pointLightFields intensity TC_Int32 { fieldValue(tokenText()); }
+    | pointLightFields intensity TC_Float { fieldValue(tokenText()); }
+    | pointLightFields location TC_Vec3f { fieldValue(tokenText()); }
+    | pointLightFields on TC_Bool
+    | pointLightFields radius TC_Int32 { fieldValue(tokenText()); }
+    | pointLightFields radius TC_Float { fieldValue(tokenText()); }
     ;
 
 /* PointSet never reaches the grammar: the scanner skips the whole node and
@@ -855,155 +766,148 @@ pointLightField
 
 /* PositionInterpolator */
 positionInterpolatorNode
-    : PositionInterpolator TC_OpenBrace { beginNode(tok::PositionInterpolator); } positionInterpolatorFields TC_CloseBrace { endNode(tok::PositionInterpolator); }
+    : positionInterpolatorFields TC_CloseBrace { endNode(tok::PositionInterpolator); }
     ;
 positionInterpolatorFields
-    : %empty
-    | positionInterpolatorFields positionInterpolatorField
-    ;
-positionInterpolatorField
-    : key mfFloatValue
-    | keyValue mfVec3fValue
+    : PositionInterpolator TC_OpenBrace { beginNode(tok::PositionInterpolator); }
+    | positionInterpolatorFields key mfFloatValue
+    | positionInterpolatorFields keyValue mfVec3fValue
     ;
 
 /* ProximitySensor */
 proximitySensorNode
-    : ProximitySensor TC_OpenBrace { beginNode(tok::ProximitySensor); } proximitySensorFields TC_CloseBrace { endNode(tok::ProximitySensor); }
+    : proximitySensorFields TC_CloseBrace { endNode(tok::ProximitySensor); }
     ;
 proximitySensorFields
-    : %empty
-    | proximitySensorFields proximitySensorField
-    ;
-proximitySensorField
-    : center sfVec3fValue
-    | enabled sfBoolValue
-    | size sfVec3fValue
+    : ProximitySensor TC_OpenBrace { beginNode(tok::ProximitySensor); }
+    | proximitySensorFields center TC_Vec3f { fieldValue(tokenText()); }
+    | proximitySensorFields enabled TC_Bool { fieldValue(tokenText()); }
+    | proximitySensorFields size TC_Vec3f { fieldValue(tokenText()); }
     ;
 
 /* ScalarInterpolator */
 scalarInterpolatorNode
-    : ScalarInterpolator TC_OpenBrace { beginNode(tok::ScalarInterpolator); } scalarInterpolatorFields TC_CloseBrace { endNode(tok::ScalarInterpolator); }
+    : scalarInterpolatorFields TC_CloseBrace { endNode(tok::ScalarInterpolator); }
     ;
 scalarInterpolatorFields
-    : %empty
-    | scalarInterpolatorFields scalarInterpolatorField
-    ;
-scalarInterpolatorField
-    : key mfFloatValue
-    | keyValue mfFloatValue
+    : ScalarInterpolator TC_OpenBrace { beginNode(tok::ScalarInterpolator); }
+    | scalarInterpolatorFields key mfFloatValue
+    | scalarInterpolatorFields keyValue mfFloatValue
     ;
 
 /* Script never reaches the grammar either: the scanner skips it. */
 
 /* Shape */
 shapeNode
-    : Shape TC_OpenBrace { beginNode(tok::Shape); } shapeFields TC_CloseBrace { endNode(tok::Shape); }
+    : shapeFields TC_CloseBrace { endNode(tok::Shape); }
     ;
 shapeFields
-    : %empty
-    | shapeFields shapeField
-    ;
-shapeField
-    : appearance appearanceNodeValue
-    | geometry geometryNodeValue
+    : Shape TC_OpenBrace { beginNode(tok::Shape); }
+    | shapeFields appearance appearanceNode
+    | shapeFields appearance TC_NodeReference
+    | shapeFields geometry boxNode
+    | shapeFields geometry coneNode
+    | shapeFields geometry cylinderNode
+    | shapeFields geometry elevationGridNode
+    | shapeFields geometry extrusionNode
+    | shapeFields geometry indexedFaceSetNode
+    | shapeFields geometry indexedLineSetNode
+    | shapeFields geometry sphereNode
+    | shapeFields geometry textNode
+    | shapeFields geometry TC_NodeReference
     ;
 
 /* Sound: the source is a reference, an AudioClip or a MovieTexture. */
 soundNode
-    : Sound TC_OpenBrace { beginNode(tok::Sound); } soundFields TC_CloseBrace { endNode(tok::Sound); }
+    : soundFields TC_CloseBrace { endNode(tok::Sound); }
     ;
 soundFields
-    : %empty
-    | soundFields soundField
-    ;
-soundField
-    : direction sfVec3fValue
-    | intensity sfFloatValue
-    | location sfVec3fValue
-    | maxBack sfFloatValue
-    | maxFront sfFloatValue
-    | minBack sfFloatValue
-    | minFront sfFloatValue
-    | priority sfFloatValue
-    | source TC_NodeReference
-    | source audioClipNode
-    | source movieTextureNode
-    | spatialize sfBoolValue
+    : Sound TC_OpenBrace { beginNode(tok::Sound); }
+    | soundFields direction TC_Vec3f { fieldValue(tokenText()); }
+    | soundFields intensity TC_Int32 { fieldValue(tokenText()); }
+    | soundFields intensity TC_Float { fieldValue(tokenText()); }
+    | soundFields location TC_Vec3f { fieldValue(tokenText()); }
+    | soundFields maxBack TC_Int32 { fieldValue(tokenText()); }
+    | soundFields maxBack TC_Float { fieldValue(tokenText()); }
+    | soundFields maxFront TC_Int32 { fieldValue(tokenText()); }
+    | soundFields maxFront TC_Float { fieldValue(tokenText()); }
+    | soundFields minBack TC_Int32 { fieldValue(tokenText()); }
+    | soundFields minBack TC_Float { fieldValue(tokenText()); }
+    | soundFields minFront TC_Int32 { fieldValue(tokenText()); }
+    | soundFields minFront TC_Float { fieldValue(tokenText()); }
+    | soundFields priority TC_Int32 { fieldValue(tokenText()); }
+    | soundFields priority TC_Float { fieldValue(tokenText()); }
+    | soundFields source TC_NodeReference
+    | soundFields source audioClipNode
+    | soundFields source movieTextureNode
+    | soundFields spatialize TC_Bool { fieldValue(tokenText()); }
     ;
 
 /* Sphere */
 sphereNode
-    : Sphere TC_OpenBrace { beginNode(tok::Sphere); } sphereFields TC_CloseBrace { endNode(tok::Sphere); }
+    : sphereFields TC_CloseBrace { endNode(tok::Sphere); }
     ;
 sphereFields
-    : %empty
-    | sphereFields sphereField
-    ;
-sphereField
-    : radius { beginField(tok::radius); } sfFloatValue { endField(tok::radius); }
+    : Sphere TC_OpenBrace { beginNode(tok::Sphere); }
+    | sphereFields radius { beginField(tok::radius); } sfFloatValue { endField(tok::radius); }
     ;
 
 /* SphereSensor */
 sphereSensorNode
-    : SphereSensor TC_OpenBrace { beginNode(tok::SphereSensor); } sphereSensorFields TC_CloseBrace { endNode(tok::SphereSensor); }
+    : sphereSensorFields TC_CloseBrace { endNode(tok::SphereSensor); }
     ;
 sphereSensorFields
-    : %empty
-    | sphereSensorFields sphereSensorField
-    ;
-sphereSensorField
-    : autoOffset sfBoolValue
-    | enabled sfBoolValue
-    | offset sfRotationValue
+    : SphereSensor TC_OpenBrace { beginNode(tok::SphereSensor); }
+    | sphereSensorFields autoOffset TC_Bool { fieldValue(tokenText()); }
+    | sphereSensorFields enabled TC_Bool { fieldValue(tokenText()); }
+    | sphereSensorFields offset TC_Rotation { fieldValue(tokenText()); }
     ;
 
 /* SpotLight */
 spotLightNode
-    : SpotLight TC_OpenBrace { beginNode(tok::SpotLight); } spotLightFields TC_CloseBrace { endNode(tok::SpotLight); }
+    : spotLightFields TC_CloseBrace { endNode(tok::SpotLight); }
     ;
 spotLightFields
-    : %empty
-    | spotLightFields spotLightField
-    ;
-spotLightField
-    : ambientIntensity sfFloatValue
-    | attenuation sfVec3fValue
-    | beamWidth sfFloatValue
-    | color sfColorValue
-    | cutOffAngle sfFloatValue
-    | direction sfVec3fValue
-    | intensity sfFloatValue
-    | location sfVec3fValue
-    | on TC_Bool
-    | radius sfFloatValue
+    : SpotLight TC_OpenBrace { beginNode(tok::SpotLight); }
+    | spotLightFields ambientIntensity TC_Int32 { fieldValue(tokenText()); }
+    | spotLightFields ambientIntensity TC_Float { fieldValue(tokenText()); }
+    | spotLightFields attenuation TC_Vec3f { fieldValue(tokenText()); }
+    | spotLightFields beamWidth TC_Int32 { fieldValue(tokenText()); }
+    | spotLightFields beamWidth TC_Float { fieldValue(tokenText()); }
+    | spotLightFields color TC_Vec3f { fieldValue(tokenText()); }
+    | spotLightFields cutOffAngle TC_Int32 { fieldValue(tokenText()); }
+    | spotLightFields cutOffAngle TC_Float { fieldValue(tokenText()); }
+    | spotLightFields direction TC_Vec3f { fieldValue(tokenText()); }
+    | spotLightFields intensity TC_Int32 { fieldValue(tokenText()); }
+    | spotLightFields intensity TC_Float { fieldValue(tokenText()); }
+    | spotLightFields location TC_Vec3f { fieldValue(tokenText()); }
+    | spotLightFields on TC_Bool
+    | spotLightFields radius TC_Int32 { fieldValue(tokenText()); }
+    | spotLightFields radius TC_Float { fieldValue(tokenText()); }
     ;
 
 /* Switch */
 switchNode
-    : Switch TC_OpenBrace { beginNode(tok::Switch); } switchFields TC_CloseBrace { endNode(tok::Switch); }
+    : switchFields TC_CloseBrace { endNode(tok::Switch); }
     ;
 switchFields
-    : %empty
-    | switchFields switchField
-    ;
-switchField
-    : choice mfNodeValue
-    | whichChoice sfInt32Value
+    : Switch TC_OpenBrace { beginNode(tok::Switch); }
+    | switchFields choice mfNodeValue
+    | switchFields whichChoice TC_Int32 { fieldValue(tokenText()); }
     ;
 
 /* Text */
 textNode
-    : Text TC_OpenBrace { beginNode(tok::Text); } textFields TC_CloseBrace { endNode(tok::Text); }
+    : textFields TC_CloseBrace { endNode(tok::Text); }
     ;
 textFields
-    : %empty
-    | textFields textField
-    ;
-textField
-    : fontStyle fontStyleNodeValue
-    | length mfFloatValue
-    | maxExtent sfFloatValue
-    | string mfStringValue
+    : Text TC_OpenBrace { beginNode(tok::Text); }
+    | textFields fontStyle fontStyleNode
+    | textFields fontStyle TC_NodeReference
+    | textFields length mfFloatValue
+    | textFields maxExtent TC_Int32 { fieldValue(tokenText()); }
+    | textFields maxExtent TC_Float { fieldValue(tokenText()); }
+    | textFields string mfStringValue
     ;
 
 /* TextureCoordinate: empty, or exactly one point field (see Coordinate). */
@@ -1014,105 +918,88 @@ textureCoordinateNode
 
 /* TextureTransform: rotation is one number and scale two, unlike Transform. */
 textureTransformNode
-    : TextureTransform TC_OpenBrace { beginNode(tok::TextureTransform); } textureTransformFields TC_CloseBrace { endNode(tok::TextureTransform); }
+    : textureTransformFields TC_CloseBrace { endNode(tok::TextureTransform); }
     ;
 textureTransformFields
-    : %empty
-    | textureTransformFields textureTransformField
-    ;
-textureTransformField
-    : center sfVec2fValue
-    | rotation sfFloatValue
-    | scale sfVec2fValue
-    | translation { beginField(tok::translation); } sfVec2fValue { endField(tok::translation); }
+    : TextureTransform TC_OpenBrace { beginNode(tok::TextureTransform); }
+    | textureTransformFields center TC_Vec2f { fieldValue(tokenText()); }
+    | textureTransformFields rotation TC_Int32 { fieldValue(tokenText()); }
+    | textureTransformFields rotation TC_Float { fieldValue(tokenText()); }
+    | textureTransformFields scale TC_Vec2f { fieldValue(tokenText()); }
+    | textureTransformFields translation { beginField(tok::translation); } TC_Vec2f { fieldValue(tokenText()); endField(tok::translation); }
     ;
 
 /* TimeSensor */
 timeSensorNode
-    : TimeSensor TC_OpenBrace { beginNode(tok::TimeSensor); } timeSensorFields TC_CloseBrace { endNode(tok::TimeSensor); }
+    : timeSensorFields TC_CloseBrace { endNode(tok::TimeSensor); }
     ;
 timeSensorFields
-    : %empty
-    | timeSensorFields timeSensorField
-    ;
-timeSensorField
-    : cycleInterval sfTimeValue
-    | enabled sfBoolValue
-    | loop sfBoolValue
-    | startTime sfTimeValue
-    | stopTime sfTimeValue
+    : TimeSensor TC_OpenBrace { beginNode(tok::TimeSensor); }
+    | timeSensorFields cycleInterval TC_Int32 { fieldValue(tokenText()); }
+    | timeSensorFields cycleInterval TC_Float { fieldValue(tokenText()); }
+    | timeSensorFields enabled TC_Bool { fieldValue(tokenText()); }
+    | timeSensorFields loop TC_Bool { fieldValue(tokenText()); }
+    | timeSensorFields startTime TC_Int32 { fieldValue(tokenText()); }
+    | timeSensorFields startTime TC_Float { fieldValue(tokenText()); }
+    | timeSensorFields stopTime TC_Int32 { fieldValue(tokenText()); }
+    | timeSensorFields stopTime TC_Float { fieldValue(tokenText()); }
     ;
 
 /* TouchSensor */
 touchSensorNode
-    : TouchSensor TC_OpenBrace { beginNode(tok::TouchSensor); } touchSensorFields TC_CloseBrace { endNode(tok::TouchSensor); }
+    : touchSensorFields TC_CloseBrace { endNode(tok::TouchSensor); }
     ;
 touchSensorFields
-    : %empty
-    | touchSensorFields touchSensorField
-    ;
-touchSensorField
-    : enabled sfBoolValue
+    : TouchSensor TC_OpenBrace { beginNode(tok::TouchSensor); }
+    | touchSensorFields enabled TC_Bool { fieldValue(tokenText()); }
     ;
 
 /* Transform */
 transformNode
-    : Transform TC_OpenBrace { beginNode(tok::Transform); } transformFields TC_CloseBrace { endNode(tok::Transform); }
+    : transformFields TC_CloseBrace { endNode(tok::Transform); }
     ;
 transformFields
-    : %empty
-    | transformFields transformField
-    ;
-transformField
-    : bboxCenter sfVec3fValue
-    | bboxSize sfVec3fValue
-    | center { beginField(tok::center); } sfVec3fValue { endField(tok::center); }
-    | children { beginField(tok::children); } mfNodeValue { endField(tok::children); }
-    | rotation { beginField(tok::rotation); } sfRotationValue { endField(tok::rotation); }
-    | scale { beginField(tok::scale); } sfVec3fValue { endField(tok::scale); }
-    | scaleOrientation { beginField(tok::scaleOrientation); } sfRotationValue { endField(tok::scaleOrientation); }
-    | translation { beginField(tok::translation); } sfVec3fValue { endField(tok::translation); }
+    : Transform TC_OpenBrace { beginNode(tok::Transform); }
+    | transformFields bboxCenter TC_Vec3f { fieldValue(tokenText()); }
+    | transformFields bboxSize TC_Vec3f { fieldValue(tokenText()); }
+    | transformFields center { beginField(tok::center); } TC_Vec3f { fieldValue(tokenText()); endField(tok::center); }
+    | transformFields children { beginField(tok::children); } mfNodeValue { endField(tok::children); }
+    | transformFields rotation { beginField(tok::rotation); } TC_Rotation { fieldValue(tokenText()); endField(tok::rotation); }
+    | transformFields scale { beginField(tok::scale); } TC_Vec3f { fieldValue(tokenText()); endField(tok::scale); }
+    | transformFields scaleOrientation { beginField(tok::scaleOrientation); } TC_Rotation { fieldValue(tokenText()); endField(tok::scaleOrientation); }
+    | transformFields translation { beginField(tok::translation); } TC_Vec3f { fieldValue(tokenText()); endField(tok::translation); }
     ;
 
 /* Viewpoint */
 viewpointNode
-    : Viewpoint TC_OpenBrace { beginNode(tok::Viewpoint); } viewpointFields TC_CloseBrace { endNode(tok::Viewpoint); }
+    : viewpointFields TC_CloseBrace { endNode(tok::Viewpoint); }
     ;
 viewpointFields
-    : %empty
-    | viewpointFields viewpointField
-    ;
-viewpointField
-    : description { beginField(tok::description); } sfStringValue { endField(tok::description); }
-    | fieldOfView { beginField(tok::fieldOfView); } sfFloatValue { endField(tok::fieldOfView); }
-    | jump { beginField(tok::jump); } TC_Bool { endField(tok::jump); }
-    | orientation { beginField(tok::orientation); } sfRotationValue { endField(tok::orientation); }
-    | position { beginField(tok::position); } sfVec3fValue { endField(tok::position); }
+    : Viewpoint TC_OpenBrace { beginNode(tok::Viewpoint); }
+    | viewpointFields description { beginField(tok::description); } TC_String { stringValue(tokenText()); endField(tok::description); }
+    | viewpointFields fieldOfView { beginField(tok::fieldOfView); } sfFloatValue { endField(tok::fieldOfView); }
+    | viewpointFields jump { beginField(tok::jump); } TC_Bool { endField(tok::jump); }
+    | viewpointFields orientation { beginField(tok::orientation); } TC_Rotation { fieldValue(tokenText()); endField(tok::orientation); }
+    | viewpointFields position { beginField(tok::position); } TC_Vec3f { fieldValue(tokenText()); endField(tok::position); }
     ;
 
 /* VisibilitySensor */
 visibilitySensorNode
-    : VisibilitySensor TC_OpenBrace { beginNode(tok::VisibilitySensor); } visibilitySensorFields TC_CloseBrace { endNode(tok::VisibilitySensor); }
+    : visibilitySensorFields TC_CloseBrace { endNode(tok::VisibilitySensor); }
     ;
 visibilitySensorFields
-    : %empty
-    | visibilitySensorFields visibilitySensorField
-    ;
-visibilitySensorField
-    : center sfVec3fValue
-    | enabled sfBoolValue
-    | size sfVec3fValue
+    : VisibilitySensor TC_OpenBrace { beginNode(tok::VisibilitySensor); }
+    | visibilitySensorFields center TC_Vec3f { fieldValue(tokenText()); }
+    | visibilitySensorFields enabled TC_Bool { fieldValue(tokenText()); }
+    | visibilitySensorFields size TC_Vec3f { fieldValue(tokenText()); }
     ;
 
 /* WorldInfo */
 worldInfoNode
-    : WorldInfo TC_OpenBrace { beginNode(tok::WorldInfo); } worldInfoFields TC_CloseBrace { endNode(tok::WorldInfo); }
+    : worldInfoFields TC_CloseBrace { endNode(tok::WorldInfo); }
     ;
 worldInfoFields
-    : %empty
-    | worldInfoFields worldInfoField
-    ;
-worldInfoField
-    : info mfStringValue
-    | title { beginField(tok::title); } sfStringValue { endField(tok::title); }
+    : WorldInfo TC_OpenBrace { beginNode(tok::WorldInfo); }
+    | worldInfoFields info mfStringValue
+    | worldInfoFields title { beginField(tok::title); } TC_String { stringValue(tokenText()); endField(tok::title); }
     ;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <strings.h>
 #include <string>
 #include <vector>
@@ -139,6 +140,27 @@ TEST(TokenTable, ControlWordsHaveTheirMeaning) {
         EXPECT_TRUE(std::any_of(std::begin(kControlRows), std::end(kControlRows), same)) << word;
     }
     EXPECT_EQ(std::size(inTable), std::size(kControlRows));
+}
+
+// Every keyword is compared whole, from text that ends right after it: read
+// from a block of exactly its length (the sanitizer build catches a read
+// past it), a keyword is found, and with any one character changed ('~',
+// which no keyword holds) it is not.
+TEST(TokenTable, KeywordsAreComparedWholeAndNoFurther) {
+    for (int32_t code = hpsvrml::kFirstNodeType; code <= hpsvrml::kLastField; ++code) {
+        const char* name = tokenName(code);
+        if (!name || std::strncmp(name, "TC_", 3) == 0) continue;
+        const std::size_t n = std::strlen(name);
+        const std::unique_ptr<char[]> exact(new char[n]);
+        std::memcpy(exact.get(), name, n);
+        EXPECT_EQ(keywordCode(exact.get(), static_cast<unsigned>(n)), code) << name;
+        for (std::size_t i = 0; i < n; ++i) {
+            const char kept = exact[i];
+            exact[i] = '~';
+            EXPECT_EQ(keywordCode(exact.get(), static_cast<unsigned>(n)), 0) << name << " changed at " << i;
+            exact[i] = kept;
+        }
+    }
 }
 
 } // namespace
