@@ -80,10 +80,13 @@ struct Figures {
 // keeps between reads (the scanner's buffer), so that it is not counted.
 Figures readTenTimes(const char* path, const char* empty) {
     Figures f{};
-    delete hpsReadVRMLFile(empty);
+    delete hpsReadVRMLFileWithOptions(empty, hps_VRO_SingleThread);
     f.heapBefore = heapInUse();
     for (int i = 0; i < 10; ++i) {
-        hpsSeparator* scene = hpsReadVRMLFile(path);
+        // On one thread: the list threads' own memory comes from malloc's
+        // arenas of those threads, which depends on how busy the machine is
+        // and is not the scene's.
+        hpsSeparator* scene = hpsReadVRMLFileWithOptions(path, hps_VRO_SingleThread);
         f.reads += scene != nullptr;
         if (i == 0) f.scene = heapInUse() - f.heapBefore;
         delete scene;
