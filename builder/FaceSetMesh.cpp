@@ -391,9 +391,7 @@ void SceneBuilder::buildFaceSetMesh() {
         }
     }
 
-    if (outOfRange > 0)
-        std::cerr << "WARNING: Ignored " << static_cast<int>(outOfRange) << "/" << static_cast<int>(faces)
-                  << " faces with indices out of range in IndexedFaceSet." << std::endl;
+    if (outOfRange > 0) warnIgnored(outOfRange, faces, msg::OutOfRangeFaces);
 
     // The lists are no longer needed.  The grid is left to the first touch
     // query: a mesh that is only read and written never needs it.
