@@ -8,6 +8,10 @@
 
 #include <sys/mman.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace hpscli {
 
 namespace {
@@ -391,16 +395,32 @@ struct Sums {
     std::int64_t inTopology = 0;
 };
 
+// The square roots of a block of non-negative numbers, in place.  A loop
+// of std::sqrt stays scalar, one root at a time, since the compiler must
+// keep errno for a negative argument; the SSE2 root takes two at once and
+// rounds each exactly as std::sqrt does.
+void squareRoots(double* x, std::size_t n) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 2 <= n; i += 2) _mm_storeu_pd(x + i, _mm_sqrt_pd(_mm_loadu_pd(x + i)));
+#endif
+    for (; i < n; ++i) x[i] = std::sqrt(x[i]);
+}
+
+// What the triangle pass tells the area sum about each triangle.
+enum : std::uint8_t { kOutside, kCollapsed, kInTopology };
+
 // Triangles in welded vertices, with their area, volume and degeneracy.
 // Triangles over three distinct welded vertices make the topology; the rest
 // have collapsed to an edge or a point and join nothing.  The same pass
 // files each corner under its welded vertex, as t * 4 + k, or as kNone for
 // a triangle outside the topology, so that every counted place is filled.
 // With kAsGiven the triangles as given are in welded ids and need no
-// look-ups.  They are still copied: the vertex walk reads them at random,
-// and the copy lies on huge pages where the caller's array may not.
+// look-ups, and are not copied.  The areas' square roots are taken a block
+// at a time, apart from the rest, and summed in triangle order as before.
 template <bool kAsGiven>
 Sums weldTriangles(const MeshInput& m, const Geometry& g, Scratch& w, MeshSoundness& s) {
+    constexpr std::size_t kBlock = 256;
     const std::size_t triCount = m.triangles.size(), n = m.positions.size();
     const double minDoubleArea = 2 * kDegenerateAreaRatio * g.diagonal * g.diagonal;
     const std::uint32_t* const weld = w.weld.data();
@@ -408,27 +428,43 @@ Sums weldTriangles(const MeshInput& m, const Geometry& g, Scratch& w, MeshSoundn
     std::uint32_t* const corners = w.corners.data();
     Tri* const welded = w.welded.data();
     Sums sums;
-    for (std::size_t t = 0; t < triCount; ++t) {
-        const Tri& tri = m.triangles[t];
-        if (!w.valid[t]) {
-            for (std::uint32_t v : tri)
-                if (v < n) corners[fill[weld[v]]++] = kNone;
-            ++s.degenerate;
-            continue;
+    double twice[kBlock];
+    std::uint8_t kind[kBlock];
+    for (std::size_t from = 0; from < triCount; from += kBlock) {
+        const std::size_t count = std::min(kBlock, triCount - from);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t t = from + i;
+            const Tri& tri = m.triangles[t];
+            if (!w.valid[t]) {
+                for (std::uint32_t v : tri)
+                    if (v < n) corners[fill[weld[v]]++] = kNone;
+                twice[i] = 0;
+                kind[i] = kOutside;
+                continue;
+            }
+            const Tri ids = kAsGiven ? tri : Tri{weld[tri[0]], weld[tri[1]], weld[tri[2]]};
+            if (!kAsGiven) welded[t] = ids;
+            const Vec3 a = sub(m.positions[tri[0]], g.centre), b = sub(m.positions[tri[1]], g.centre),
+                       c = sub(m.positions[tri[2]], g.centre);
+            const Vec3 normal = cross(sub(b, a), sub(c, a));
+            twice[i] = dot(normal, normal);
+            sums.sixVolume += dot(a, cross(b, c));
+            const bool collapsed = ids[0] == ids[1] || ids[1] == ids[2] || ids[0] == ids[2];
+            kind[i] = collapsed ? kCollapsed : kInTopology;
+            const std::uint32_t corner = collapsed ? kNone : static_cast<std::uint32_t>(t) * 4;
+            const std::uint32_t step = collapsed ? 0 : 1;
+            for (std::uint32_t k = 0; k < 3; ++k) corners[fill[ids[k]]++] = corner + k * step;
+            sums.inTopology += !collapsed;
         }
-        const Tri ids = kAsGiven ? tri : Tri{weld[tri[0]], weld[tri[1]], weld[tri[2]]};
-        welded[t] = ids;
-        const Vec3 a = sub(m.positions[tri[0]], g.centre), b = sub(m.positions[tri[1]], g.centre),
-                   c = sub(m.positions[tri[2]], g.centre);
-        const double twice = length(cross(sub(b, a), sub(c, a)));
-        sums.doubleArea += twice;
-        sums.sixVolume += dot(a, cross(b, c));
-        const bool collapsed = ids[0] == ids[1] || ids[1] == ids[2] || ids[0] == ids[2];
-        if (collapsed || twice < minDoubleArea) ++s.degenerate;
-        const std::uint32_t corner = collapsed ? kNone : static_cast<std::uint32_t>(t) * 4;
-        const std::uint32_t step = collapsed ? 0 : 1;
-        for (std::uint32_t k = 0; k < 3; ++k) corners[fill[ids[k]]++] = corner + k * step;
-        sums.inTopology += !collapsed;
+        squareRoots(twice, count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (kind[i] == kOutside) {
+                ++s.degenerate;
+                continue;
+            }
+            sums.doubleArea += twice[i];
+            if (kind[i] == kCollapsed || twice[i] < minDoubleArea) ++s.degenerate;
+        }
     }
     return sums;
 }
@@ -608,11 +644,13 @@ MeshSoundness analyzeMesh(const MeshInput& m) {
     reserveLarge(w.corners, cornerCount);
     w.corners.resize(cornerCount);
     const bool asGiven = vertexCount == m.positions.size();
-    reserveLarge(w.welded, triCount);
-    w.welded.resize(triCount);
+    if (!asGiven) {
+        reserveLarge(w.welded, triCount);
+        w.welded.resize(triCount);
+    }
     const Sums sums = asGiven ? weldTriangles<true>(m, g, w, s) : weldTriangles<false>(m, g, w, s);
     s.area = sums.doubleArea / 2;
-    walkVertices(w, w.welded.data(), triCount, vertexCount, sums.inTopology, s);
+    walkVertices(w, asGiven ? m.triangles.data() : w.welded.data(), triCount, vertexCount, sums.inTopology, s);
     if (s.closed() && s.consistentlyWound() && s.triangles > 0) {
         s.hasVolume = true;
         s.volume = sums.sixVolume / 6;
