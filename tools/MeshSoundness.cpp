@@ -550,16 +550,27 @@ void joinMany(Star& star, std::uint32_t last, Walk& walk, MeshSoundness& s) {
 // Whether the corners at a vertex whose edges each have one or two
 // triangles make one fan.  Across its edges of two triangles each corner
 // meets at most two others, so the corners form chains and rings: walk
-// from corner 0 both ways and see whether every corner is reached.
+// from corner 0 both ways and see whether every corner is reached.  The
+// two ways are walked in step, each step a read that waits on the one
+// before it, so that the two chains of reads overlap; on a ring the two
+// meet halfway round, the next corner one way being where the other way is.
 bool oneFan(const Star& star) {
+    const std::uint32_t* const partner = star.partner.data();
     std::uint32_t reached = 1;
-    for (std::uint32_t from : {1u, 0u}) {
-        for (std::uint32_t e = from;;) {
-            const std::uint32_t p = star.partner[e];
-            if (p == kNone) break;
-            if (p / 2 == 0) return reached == star.corners; // round a ring
+    std::uint32_t ahead = partner[1], back = partner[0]; // the ends the two ways come to next
+    std::uint32_t atAhead = 0, atBack = 0;               // the corners they are at
+    while (ahead != kNone || back != kNone) {
+        if (ahead != kNone) {
+            if (ahead / 2 == atBack) break; // round a ring
+            atAhead = ahead / 2;
             ++reached;
-            e = p ^ 1;
+            ahead = partner[ahead ^ 1];
+        }
+        if (back != kNone) {
+            if (back / 2 == atAhead) break;
+            atBack = back / 2;
+            ++reached;
+            back = partner[back ^ 1];
         }
     }
     return reached == star.corners;
