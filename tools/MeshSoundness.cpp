@@ -178,8 +178,8 @@ struct Dealt {
 // for every mesh cost as much as the analysis itself.
 struct Scratch {
     std::vector<std::uint8_t> valid, parity;
-    std::vector<std::uint32_t> references, weld, partStart, start, corners, triangleParent, boundaryParent;
-    std::vector<std::uint64_t> hashes, slots, lastEnd;
+    std::vector<std::uint32_t> references, weld, partStart, start, corners, triangleParent, boundaryParent, lastEnd;
+    std::vector<std::uint64_t> hashes, slots;
     std::vector<Dealt> dealt;
     std::vector<Tri> welded;
     Star star; // of the vertex being judged
@@ -470,12 +470,12 @@ Sums weldTriangles(const MeshInput& m, const Geometry& g, Scratch& w, MeshSoundn
 }
 
 // The corners filed under vertex v, with their ends, and the ends of each
-// edge chained together: lastEnd[u] remembers the last end from v to u as
-// (v << 32 | end), so a stamp of an earlier vertex reads as none and the
-// array is cleared once per mesh, not per vertex.  Edge k of a triangle
-// runs from corner k to corner k + 1.
-void gatherStar(std::uint32_t v, const std::uint32_t* first, const std::uint32_t* last, const Tri* welded,
-                std::uint64_t* lastEnd, Star& star) {
+// edge chained together: lastEnd[u] is the last end from v to u, or kNone,
+// and forgetStar clears what v wrote there, so that the array is filled
+// once per mesh and stays half the size a stamp of the vertex would make
+// it.  Edge k of a triangle runs from corner k to corner k + 1.
+void gatherStar(const std::uint32_t* first, const std::uint32_t* last, const Tri* welded, std::uint32_t* lastEnd,
+                Star& star) {
     const auto most = static_cast<std::size_t>(last - first);
     if (star.triangle.size() < most) {
         star.triangle.resize(most);
@@ -486,13 +486,10 @@ void gatherStar(std::uint32_t v, const std::uint32_t* first, const std::uint32_t
     std::uint32_t* const other = star.other.data();
     std::uint32_t* const link = star.link.data();
     std::uint32_t* const triangle = star.triangle.data();
-    const std::uint64_t stamp = std::uint64_t{v} << 32;
     auto chain = [&](std::uint32_t e, std::uint32_t u) {
         other[e] = u;
-        const std::uint64_t seen = lastEnd[u];
-        const std::uint32_t earlier = 0u - static_cast<std::uint32_t>((seen >> 32) == v);
-        link[e] = static_cast<std::uint32_t>(seen) | ~earlier;
-        lastEnd[u] = stamp | e;
+        link[e] = lastEnd[u];
+        lastEnd[u] = e;
     };
     std::uint32_t c = 0;
     for (const std::uint32_t* at = first; at < last; ++at) {
@@ -505,6 +502,11 @@ void gatherStar(std::uint32_t v, const std::uint32_t* first, const std::uint32_t
         ++c;
     }
     star.corners = c;
+}
+
+// Leaves lastEnd as gatherStar found it, kNone at every vertex.
+void forgetStar(const Star& star, std::uint32_t* lastEnd) {
+    for (std::uint32_t e = 0; e < 2 * star.corners; ++e) lastEnd[star.other[e]] = kNone;
 }
 
 // The figures the vertex walk gathers besides those in MeshSoundness.
@@ -579,12 +581,12 @@ bool oneFan(const Star& star) {
 // The edges at v, each counted at its lower vertex; fans and boundary are
 // the vertex's own, from all its edges.  Each edge is taken up at the last
 // of its chained ends.
-void judgeVertex(std::uint32_t v, Star& star, const std::uint64_t* lastEnd, Walk& walk, MeshSoundness& s) {
+void judgeVertex(std::uint32_t v, Star& star, const std::uint32_t* lastEnd, Walk& walk, MeshSoundness& s) {
     bool onBoundary = false, onNonManifoldEdge = false;
     const std::uint32_t ends = 2 * star.corners;
     for (std::uint32_t e = 0; e < ends; ++e) {
         const std::uint32_t other = star.other[e];
-        if (static_cast<std::uint32_t>(lastEnd[other]) != e) continue;
+        if (lastEnd[other] != e) continue;
         const bool lower = v < other;
         const std::uint32_t f = star.link[e];
         s.edges += lower;
@@ -618,8 +620,8 @@ void walkVertices(Scratch& w, const Tri* welded, std::size_t triCount, std::size
     UnionFind boundary(w.boundaryParent, vertexCount); // vertices joined by boundary edges
     Walk walk{triangles, boundary};
     reserveLarge(w.lastEnd, vertexCount);
-    w.lastEnd.assign(vertexCount, ~std::uint64_t{0});
-    std::uint64_t* const lastEnd = w.lastEnd.data();
+    w.lastEnd.assign(vertexCount, kNone);
+    std::uint32_t* const lastEnd = w.lastEnd.data();
     Star& star = w.star;
     // The counts gather in a local copy: the caller's could share memory
     // with the arrays written on the way, as far as the compiler knows, and
@@ -628,9 +630,10 @@ void walkVertices(Scratch& w, const Tri* welded, std::size_t triCount, std::size
     t.components = inTopology;
     const std::uint32_t* const corners = w.corners.data();
     for (std::uint32_t v = 0; v < vertexCount; ++v) {
-        gatherStar(v, corners + w.start[v], corners + w.start[v + 1], welded, lastEnd, star);
+        gatherStar(corners + w.start[v], corners + w.start[v + 1], welded, lastEnd, star);
         if (star.corners == 0) continue;
         judgeVertex(v, star, lastEnd, walk, t);
+        forgetStar(star, lastEnd);
     }
     // Each boundary loop adds one to the cycle rank of the boundary graph
     // (edges - vertices + pieces), which also counts two holes that touch
