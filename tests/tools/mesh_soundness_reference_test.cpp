@@ -318,6 +318,13 @@ std::vector<HandMade> handMade() {
     ringAndChain.positions.insert(ringAndChain.positions.end(), {{-1, -1, 0}, {-1, 0, -1}});
     ringAndChain.triangles.push_back({0, 4, 5});
     meshes.push_back({"a_ring_and_a_chain_of_corners_at_a_vertex", ringAndChain});
+    MeshInput chainFirst = ringAndChain; // the walk round the vertex starting on the chain
+    std::rotate(chainFirst.triangles.begin(), chainFirst.triangles.end() - 1, chainFirst.triangles.end());
+    meshes.push_back({"a_chain_then_a_ring_of_corners_at_a_vertex", chainFirst});
+    MeshInput twoSided;
+    twoSided.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    twoSided.triangles = {{0, 1, 2}, {0, 2, 1}};
+    meshes.push_back({"a_triangle_and_its_back_ring_two_corners", twoSided});
     meshes.push_back({"forty_corners_at_each_tip", bicone(40)});
     MeshInput tipsTouching = joined(bicone(40), bicone(40));
     for (Vec3& p : tipsTouching.positions)
