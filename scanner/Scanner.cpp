@@ -80,8 +80,7 @@ char* mutableTokenText() {
         empty[0] = '\0';
         return empty;
     }
-    scan::terminateTokenText();
-    return hpsvrml_yytext;
+    return scan::terminatedTokenText();
 }
 
 void setExpectedFieldType(int32_t listType) { gState.expected = listType; }
@@ -116,5 +115,10 @@ void setScannerAllocationLimit(std::size_t bytes) { gState.allocationLimit = byt
 void setScannerListSplit(std::size_t chunkBytes) { gState.listSplitBytes = chunkBytes; }
 std::size_t scannerThreadedLists() { return gState.threadedLists; }
 void setScannerSingleThread(bool single) { gState.singleThread = single; }
+
+char* scannerMappedText(std::size_t* size) {
+    *size = gState.mappedSize;
+    return gState.mappedText;
+}
 
 } // namespace hpsvrml

@@ -35,9 +35,10 @@ struct State {
     bool headerIsToken = false;
     int headerLine = 1;
     // The current token's text is not terminated in place (yet): tokenText
-    // writes its NUL when asked.  A run taken from a mapped file then leaves
-    // its pages unwritten, and no page of the text is written while list
-    // threads read it.
+    // writes its NUL when asked, or copies the text out of a mapped file.
+    // The fast paths' tokens and runs so leave a mapped file's pages
+    // unwritten, and no page of the text is written while list threads read
+    // it.
     bool unterminated = false;
     // The input mapped whole: its text, its size (two NULs follow), and the
     // position before which its pages have been given back.
@@ -63,9 +64,10 @@ extern State gState;
 
 // Joins the list threads, if any run (vrml.l).
 void stopListThreads() noexcept;
-// Writes the current token's NUL if it is not written yet (the list threads
-// stopped first).
-void terminateTokenText();
+// The current token's text with its NUL: written in place if it is not
+// written yet, in flex's own buffer; in a mapped file, a copy, which stays
+// the same until the next token (the list threads stopped first).
+char* terminatedTokenText();
 // Lets go of a mapped input: list threads joined, flex's buffer in it freed.
 void dropMappedInput() noexcept;
 

@@ -35,4 +35,9 @@ void setScannerListSplit(std::size_t chunkBytes);
 // Lists that went through the list threads in the latest read.
 std::size_t scannerThreadedLists();
 
+// The text of the file being read, when it is mapped whole (null when it is
+// not, or not yet), with its size: a test may make its pages read-only to
+// show which tokens are scanned without writing into the text.
+char* scannerMappedText(std::size_t* size);
+
 } // namespace hpsvrml
