@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+#include "../support/Sanitizers.h"
+
 namespace hostcount {
 
 struct Totals {
@@ -29,16 +31,6 @@ void failNone();
 // large blocks instead of one heap block each.  It does not under
 // AddressSanitizer, so that leaks and use-after-free stay visible, and the
 // tests expect heap blocks accordingly.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHostPools = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kHostPools = false;
-#else
-constexpr bool kHostPools = true;
-#endif
-#else
-constexpr bool kHostPools = true;
-#endif
+constexpr bool kHostPools = !hpstest::kAddressSanitizer;
 
 } // namespace hostcount

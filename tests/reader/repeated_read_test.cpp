@@ -19,19 +19,9 @@
 
 #include <hpsVRML.h>
 
-namespace {
+#include "../support/Sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+namespace {
 
 // A grid of n x n points with a normal at each, two triangles per square.
 std::string gridWithNormals(int n) {
@@ -98,7 +88,7 @@ Figures readTenTimes(const char* path, const char* empty) {
 }
 
 TEST(RepeatedRead, DeletedScenesLeaveTheirMemoryToTheNextRead) {
-    if (kSanitized) GTEST_SKIP() << "the sanitizer holds freed memory back by design";
+    if (!hpstest::kPlainAllocator) GTEST_SKIP() << "the sanitizer holds freed memory back by design";
     const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_grid.wrl";
     const std::string empty = ::testing::TempDir() + std::to_string(getpid()) + "_empty.wrl";
     std::ofstream(path) << gridWithNormals(250); // 62500 vertices and normals, 124002 triangles

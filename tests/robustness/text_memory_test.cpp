@@ -15,23 +15,11 @@
 #include <unistd.h>
 
 #include "Robustness.h"
+#include "../support/Sanitizers.h"
 
 namespace {
 
-// The sanitizers' allocators keep freed blocks in quarantine and copy on
-// realloc, and their shadow memory grows with the heap: peak sizes measured
-// under them say nothing about the library.
-#ifdef __has_feature
-#define HPS_HAS_FEATURE(x) __has_feature(x)
-#else
-#define HPS_HAS_FEATURE(x) 0
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || HPS_HAS_FEATURE(address_sanitizer) || \
-    HPS_HAS_FEATURE(thread_sanitizer)
-constexpr bool kPlainAllocator = false;
-#else
-constexpr bool kPlainAllocator = true;
-#endif
+using hpstest::kPlainAllocator;
 
 const std::string kHeader = "#VRML V2.0 utf8\n";
 constexpr std::size_t kMB = 1024 * 1024;
