@@ -273,26 +273,39 @@ std::size_t ListStream::fill(ElementRun& run) {
     std::size_t n = 0;
     const bool ints = listType_ == tok::TC_MFInt32;
     const bool points = listType_ == tok::TC_MFVec3f;
+    ElementRun::Elements& own = run.own;
     while (n < ElementRun::kCapacity) {
         const ListChunk* c = ready();
         if (!c) {
             stop();
             break;
         }
+        if (n == 0 && c->count - index_ >= ElementRun::kCapacity) {
+            // A whole run inside this chunk: the run points at it, which
+            // stays as it is until the next fill (or stop).
+            const std::size_t i = index_;
+            run.viewOf(c->text.get() + i, c->value ? c->value.get() + i : nullptr,
+                       c->hasPoint ? c->hasPoint.get() + i : nullptr, c->point ? c->point.get() + i : nullptr,
+                       c->line.get() + i, lineOffset_, c->end.get() + i, c->inner.get() + i);
+            index_ += ElementRun::kCapacity;
+            cursor_ = c->end[index_ - 1];
+            run.count = ElementRun::kCapacity;
+            return run.count;
+        }
         const std::size_t k = std::min(ElementRun::kCapacity - n, c->count - index_);
         const std::size_t i = index_;
-        std::memcpy(run.text + n, &c->text[i], k * sizeof run.text[0]);
-        std::memcpy(run.end + n, &c->end[i], k * sizeof run.end[0]);
-        std::memcpy(run.innerNewlines + n, &c->inner[i], k * sizeof run.innerNewlines[0]);
-        for (std::size_t t = 0; t < k; ++t) run.line[n + t] = lineOffset_ + c->line[i + t];
-        if (ints) std::memcpy(run.value + n, &c->value[i], k * sizeof run.value[0]);
+        std::memcpy(own.text + n, &c->text[i], k * sizeof own.text[0]);
+        std::memcpy(own.end + n, &c->end[i], k * sizeof own.end[0]);
+        std::memcpy(own.innerNewlines + n, &c->inner[i], k * sizeof own.innerNewlines[0]);
+        for (std::size_t t = 0; t < k; ++t) own.line[n + t] = lineOffset_ + c->line[i + t];
+        if (ints) std::memcpy(own.value + n, &c->value[i], k * sizeof own.value[0]);
         if (points) {
-            std::memcpy(run.hasPoint + n, &c->hasPoint[i], k * sizeof run.hasPoint[0]);
-            std::memcpy(run.point[n], c->point[i], k * sizeof run.point[0]);
+            std::memcpy(own.hasPoint + n, &c->hasPoint[i], k * sizeof own.hasPoint[0]);
+            std::memcpy(own.point[n], c->point[i], k * sizeof own.point[0]);
         }
         n += k;
         index_ += k;
-        cursor_ = run.end[n - 1];
+        cursor_ = own.end[n - 1];
     }
     run.count = n;
     return n;

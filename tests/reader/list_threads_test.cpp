@@ -169,6 +169,34 @@ TEST(ListThreads, EveryChunkSizeReadsAsOneThreadDoes) {
     }
 }
 
+// Chunks that hold more than a run (ElementRun::kCapacity elements) hand
+// their runs on in place; a run cut short there (a conversion failure, a
+// syntax error, the "]") must leave the scanner where one thread leaves it.
+TEST(ListThreads, ChunksOfManyRunsReadAsOneThreadDoes) {
+    const int n = 3000;
+    const Case rows[] = {
+        {"plain", faceSet(n, plainPoint, n, plainFace)},
+        {"conversion failures",
+         faceSet(
+             n, [](int i) { return i == 1017 ? "1e400 0 0\n" : plainPoint(i); }, n,
+             [](int f, int p) { return f == 700 ? "1, 2, 99999, -1,\n" : plainFace(f, p); })},
+        {"error in a run", faceSet(
+                               n, plainPoint, n,
+                               [](int f, int p) { return f == 2100 ? std::string("1 2 x -1\n") : plainFace(f, p); })},
+        {"comment in a run", faceSet(
+                                 n, [](int i) { return plainPoint(i) + (i == 1500 ? "# ] 1 2\n" : ""); }, n,
+                                 plainFace)},
+    };
+    for (const Case& c : rows) {
+        const Read single = readWith(c.vrml, 0, hps_VRO_SingleThread);
+        for (std::size_t chunk : {4000, 9999, 30000, 100000}) {
+            const Read r = readWith(c.vrml, chunk);
+            EXPECT_EQ(r.text, single.text) << c.name << ", chunks of " << chunk;
+            EXPECT_GT(r.threadedLists, 0u) << c.name << ", chunks of " << chunk;
+        }
+    }
+}
+
 TEST(ListThreads, ListAtTheEndOfTheFile) {
     // The text ends inside the list: the threads must stop at the mapping's
     // end, and the syntax error is the same.
