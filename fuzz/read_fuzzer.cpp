@@ -5,7 +5,8 @@
 // One run: the bytes go into an anonymous in-memory file that is read through
 // the public entry point, so the fopen, the mapping (or the block reads) and
 // gzip detection are the ones an application gets; for half of the inputs
-// that read splits its number lists between threads in chunks of a few bytes.
+// that read splits its number lists between threads in chunks of a few bytes
+// or kilobytes.
 // The same bytes are read a second time cut
 // into small blocks (so that tokens straddle every kind of buffer end), some
 // runs also without the scanner's hand-written matchers or without the runs
@@ -451,9 +452,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned options = (hash >> 7) % 2 ? hps_VRO_Protos : hps_VRO_Default;
     gAllocations = 0;
     // Half of the first reads split their number lists between threads in
-    // chunks of a few bytes; the second read, in blocks, never does, and
-    // must come to the same.
-    static const std::size_t kListChunks[] = {1, 2, 3, 5, 8, 13, 21, 64, 256};
+    // chunks of a few bytes, or of enough for several runs of elements (which
+    // are then handed on in place); the second read, in blocks, never does,
+    // and must come to the same.
+    static const std::size_t kListChunks[] = {1, 2, 3, 5, 8, 13, 21, 64, 256, 4096, 20000};
     if ((hash >> 9) % 2)
         hpsvrml::setScannerListSplit(kListChunks[(hash >> 10) % (sizeof kListChunks / sizeof kListChunks[0])]);
     Read first = readFile(gInput->path, options);

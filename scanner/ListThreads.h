@@ -37,7 +37,8 @@ namespace hpsvrml {
 namespace scan {
 
 // The elements one chunk matched, and where it ended.  The arrays are laid
-// out as the run's, so that handing on is copying.
+// out as the run's, so that a run inside one chunk points into them and a
+// run across two is copied from them.
 struct ListChunk {
     // Set when the chunk is handed out.
     const char* from = nullptr;
@@ -86,8 +87,10 @@ public:
     // One past the last element handed on: where the scanner stands when it
     // has taken them all.
     const char* cursor() const { return cursor_; }
-    // Fills `run` (listType and limit already set) with up to its capacity of
-    // the next elements; returns how many.  Stops the stream when its list
+    // Fills `run` (listType and limit already set, pointing at its own
+    // elements) with up to its capacity of the next elements; returns how
+    // many.  A run that lies wholly inside one chunk points at the chunk's
+    // elements instead, which stay as they are until the next fill or stop.  Stops the stream when its list
     // has ended.  Throws std::bad_alloc (the stream stopped) when memory ran
     // out in a worker.
     std::size_t fill(ElementRun& run);
