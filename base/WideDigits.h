@@ -31,13 +31,6 @@ inline int leadingDigits(std::uint64_t w) {
     return notDigit ? __builtin_ctzll(notDigit) >> 3 : 8;
 }
 
-// How many of the eight characters in `w` are spaces before the first that
-// is not (8 when all are).
-inline int leadingSpaces(std::uint64_t w) {
-    const std::uint64_t notSpace = w ^ 0x2020202020202020u;
-    return notSpace ? __builtin_ctzll(notSpace) >> 3 : 8;
-}
-
 // The value of the first `n` (1 to 8) digits in `w`: moved to the top bytes
 // (the bytes shifted in stand for leading zeros), then combined pairwise.
 inline std::uint32_t digitsValue(std::uint64_t w, int n) {

@@ -195,23 +195,12 @@ constexpr std::ptrdiff_t kGapReach = 1 << 20;
 // comment meets a NUL first (the end of the buffered text, or a NUL byte,
 // which belongs to the comment): the rules take it from there.  Stops, at a
 // blank, a newline or a '#', once kGapReach or more have been skipped.
-//
-// With a `limit` (one past the last character that may be read), runs of
-// spaces, the indentation that fills the gaps of a scene, are skipped eight
-// characters at a time.
-inline const char* leadingGap(const char* p, int& newlines, const char* limit = nullptr) {
+inline const char* leadingGap(const char* p, int& newlines) {
     const char* const first = p;
     for (;;) {
-        const char* const stop = first + kGapReach;
-        for (std::uint8_t k; p < stop && ((k = classOf(*p)) & 1);) {
-            if (*p == ' ' && limit && limit - p >= 8) {
-                p += wide::leadingSpaces(wide::load8(p));
-                continue;
-            }
-            newlines += k >> 1;
-            ++p;
-        }
-        if (*p != '#' || p >= stop) return p;
+        std::ptrdiff_t budget = kGapReach - (p - first);
+        for (std::uint8_t k; budget > 0 && ((k = classOf(*p)) & 1); ++p, --budget) newlines += k >> 1;
+        if (*p != '#' || budget <= 0) return p;
         const char* const eol = std::strchr(p, '\n');
         if (!eol) return p;
         p = eol;
