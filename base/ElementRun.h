@@ -66,8 +66,8 @@ struct ElementRun {
     // The elements as kept in the run itself.
     Elements own;
 
-    // Points the run at its own elements, or at elements kept elsewhere,
-    // whose lines are counted from `base`.
+    // Points the run at its own elements (pointAtOwn), or at elements kept
+    // elsewhere whose lines are counted from `base` (viewOf).
     void pointAtOwn() {
         viewOf(own.text, own.value, own.hasPoint, own.point, own.line, 0, own.end, own.innerNewlines);
     }

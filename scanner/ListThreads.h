@@ -90,9 +90,9 @@ public:
     // Fills `run` (listType and limit already set, pointing at its own
     // elements) with up to its capacity of the next elements; returns how
     // many.  A run that lies wholly inside one chunk points at the chunk's
-    // elements instead, which stay as they are until the next fill or stop.  Stops the stream when its list
-    // has ended.  Throws std::bad_alloc (the stream stopped) when memory ran
-    // out in a worker.
+    // elements instead, which stay as they are until the next fill or stop.
+    // Stops the stream when its list has ended.  Throws std::bad_alloc (the
+    // stream stopped) when memory ran out in a worker.
     std::size_t fill(ElementRun& run);
     // Joins the workers and drops what they matched.
     void stop() noexcept;
