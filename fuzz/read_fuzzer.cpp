@@ -502,7 +502,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // hold to the same rules.  With hps_VRO_Inline an Inline may name any
     // local file; a file that cannot be read as VRML ends its own read only.
     const unsigned extended =
-        static_cast<unsigned>(hash >> 5) & (hps_VRO_Polygons | hps_VRO_Grids | hps_VRO_Inline);
+        static_cast<unsigned>(hash >> 5) & (hps_VRO_Polygons | hps_VRO_Grids | hps_VRO_Inline |
+                                            hps_VRO_ExactTransforms | hps_VRO_Choices | hps_VRO_Ccw);
     Read wide = readFile(gInput->path,
                          (extended ? extended : unsigned(hps_VRO_Polygons | hps_VRO_Grids)) | options);
     checkRecords(wide);

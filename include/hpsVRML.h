@@ -108,7 +108,13 @@ enum hpsVRMLReadOption {
     hps_VRO_Polygons = 1u << 1, /* faces of four or more corners become triangles */
     hps_VRO_Grids = 1u << 2,    /* ElevationGrid and Extrusion become triangle meshes */
     hps_VRO_Inline = 1u << 3,   /* Inline reads the local file its url names */
-    hps_VRO_SingleThread = 1u << 4 /* number lists are converted on the reading thread only */
+    hps_VRO_SingleThread = 1u << 4, /* number lists are converted on the reading thread only */
+    /* A Transform's non-uniform scale and scaleOrientation are kept exactly:
+     * what a separator cannot hold (it scales uniformly only) is baked into
+     * the geometry beneath, and such a Transform gives no record. */
+    hps_VRO_ExactTransforms = 1u << 5,
+    hps_VRO_Choices = 1u << 6, /* a Switch builds only its chosen child, a LOD only its first level */
+    hps_VRO_Ccw = 1u << 7      /* an IndexedFaceSet with ccw FALSE is wound the other way */
 };
 /* Every extended bit at once is the or of them all (what the tool's -x
  * turns on).

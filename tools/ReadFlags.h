@@ -22,6 +22,10 @@ inline const std::vector<ReadFlag>& readFlags() {
         {"--polygons", hps_VRO_Polygons, "faces of four or more corners become triangles"},
         {"--grids", hps_VRO_Grids, "ElevationGrid and Extrusion nodes become triangle meshes"},
         {"--inline", hps_VRO_Inline, "Inline nodes read the local files their urls name"},
+        {"--exact-transforms", hps_VRO_ExactTransforms,
+         "keep non-uniform scale and scaleOrientation exactly, baked into the geometry"},
+        {"--choices", hps_VRO_Choices, "a Switch builds its chosen child only, a LOD its first level"},
+        {"--ccw", hps_VRO_Ccw, "IndexedFaceSet faces with ccw FALSE are wound the other way"},
         {"--single-thread", hps_VRO_SingleThread, "convert number lists on one thread (as HPS_VRML_THREADS=1)"},
     };
     return flags;

@@ -39,7 +39,8 @@ struct Outcome {
 Outcome readQuietly(const std::string& path, unsigned options = hps_VRO_Default);
 
 // Every extended read option at once (what hpsvrml's -x turns on).
-constexpr unsigned kExtendedRead = hps_VRO_Protos | hps_VRO_Polygons | hps_VRO_Grids | hps_VRO_Inline;
+constexpr unsigned kExtendedRead = hps_VRO_Protos | hps_VRO_Polygons | hps_VRO_Grids | hps_VRO_Inline |
+                                   hps_VRO_ExactTransforms | hps_VRO_Choices | hps_VRO_Ccw;
 
 // "read" or "syntax:LINE".
 std::string outcomeText(const Outcome& o);
