@@ -19,7 +19,7 @@ void SceneBuilder::recordMeshBuilt(const hpsTriPolyMeshHaptic& shape, std::size_
     const hpsTriPolyMesh* mesh = shape.getMesh();
     const int triangles = mesh ? mesh->getNumTriPolys() : 0;
     const TokenCode node = nodeTypeStack.empty() ? tok::IndexedFaceSet : nodeTypeStack.back();
-    hpsVRMLMeshOrigin origin{&shape, 0, 0, 0, 0};
+    hpsVRMLMeshOrigin origin{&shape, 0, 0, 0, 0, 0};
     if (node == tok::ElevationGrid || node == tok::Extrusion) {
         origin.grids = triangles;
     } else {

@@ -250,7 +250,9 @@ void SceneBuilder::useNode(const char* name) {
     usedCopy = node;
     attachChild(parent, node);
     usedCopy = nullptr;
-    if (node->getParent() == parent) recordCopiedMeshes(*found, *node);
+    if (node->getParent() != parent) return;
+    recordCopiedMeshes(*found, *node);
+    if (!exactScales.empty()) copyExactScales(*found, *node, exactScales);
 }
 
 // A DEF'd node that built no host node.  Its name is known from now on, and
@@ -346,6 +348,7 @@ void SceneBuilder::destroyPartialScene() {
     shapeGeometry.clear(); // its nodes are gone with the tree
     inlines.clear();
     inlineOpen = false;
+    exactScales.clear(); // their separators are gone
     namedShapeBuilt = nullptr;
 }
 

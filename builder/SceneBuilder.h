@@ -27,6 +27,7 @@
 #include <hpsHAPTOS.h>
 #include <hpsVRML.h>
 
+#include "builder/ExactTransforms.h"
 #include "builder/ExtrusionMesh.h"
 #include "builder/FaceList.h"
 #include "builder/GrowingArray.h"
@@ -67,6 +68,9 @@ public:
     hpsSeparator* getRoot() const { return root; }
     // The Inlines of the scene, in file order (none after destroyPartialScene).
     const std::vector<InlinePlace>& getInlines() const { return inlines; }
+    // The separators of Transforms whose scale only hps_VRO_ExactTransforms
+    // keeps, with what they could not hold (ExactTransforms.h).
+    ExactScales& getExactScales() { return exactScales; }
 
     int beginNode(TokenCode nodeType) override;
     int endNode(TokenCode nodeType) override;
@@ -260,6 +264,11 @@ private:
     // its separator, whatever was attached inside it before them: field order
     // carries no meaning in VRML.
     std::vector<hpsSeparator*> transformStack;
+    // hps_VRO_ExactTransforms: the scale and scaleOrientation of the open
+    // Transforms as given, and of the finished ones whose scale is not
+    // uniform (ExactTransforms.h).
+    ExactScales exactScales;
+    void settleExactScale(hpsSeparator* separator);
 };
 
 } // namespace hpsvrml

@@ -126,7 +126,10 @@ int SceneBuilder::transformEvent(BuilderEvent event, TokenCode field, const char
     }
     case BuilderEvent::EndNode:
         popParent();
-        if (!transformStack.empty()) transformStack.pop_back();
+        if (!transformStack.empty()) {
+            if (reads(hps_VRO_ExactTransforms)) settleExactScale(transformStack.back());
+            transformStack.pop_back();
+        }
         return 1;
     case BuilderEvent::FieldValue: return applyTransformField(field, text);
     default: return 1;
@@ -187,6 +190,10 @@ int SceneBuilder::applyTransformField(TokenCode field, const char* text) {
         return 1;
     case tok::scale: {
         if (!checkConversion(toVec3(&point, text))) return 0;
+        if (reads(hps_VRO_ExactTransforms)) {
+            exactScales[target].scale = point; // settled at the Transform's end
+            return 1;
+        }
         const double x = point.x, y = point.y, z = point.z;
         if (std::fabs(x - y) < 0.001 && std::fabs(y - z) < 0.001) {
             target->setScale(x);
@@ -199,6 +206,12 @@ int SceneBuilder::applyTransformField(TokenCode field, const char* text) {
     }
     case tok::scaleOrientation:
         if (!checkConversion(toRotation(&point, &angle, text))) return 0;
+        if (reads(hps_VRO_ExactTransforms)) {
+            ExactScale& exact = exactScales[target];
+            exact.orientationAxis = point;
+            exact.orientationAngle = angle;
+            return 1;
+        }
         std::cout << msg::ScaleOrientation << std::endl;
         recordHere(hps_VET_ScaleOrientationNotSupported);
         return 0;
@@ -209,6 +222,21 @@ int SceneBuilder::applyTransformField(TokenCode field, const char* text) {
     default:
         return 1;
     }
+}
+
+// hps_VRO_ExactTransforms, at a Transform's end: a uniform scale goes to
+// its separator, where the scaleOrientation makes no difference; any other
+// stays noted for the bake, the separator scaling by 1 meanwhile.
+void SceneBuilder::settleExactScale(hpsSeparator* separator) {
+    const auto it = separator ? exactScales.find(separator) : exactScales.end();
+    if (it == exactScales.end()) return;
+    const hpsPoint scale = it->second.scale;
+    if (isNonUniform(scale)) {
+        separator->setScale(1.0);
+        return;
+    }
+    separator->setScale(scale.x);
+    exactScales.erase(it);
 }
 
 // A primitive's field value goes to currentNode only while that is a shape

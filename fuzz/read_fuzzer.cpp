@@ -371,8 +371,9 @@ void checkMeshOrigins(hpsSeparator* root) {
     for (int i = 0; i < count; ++i) {
         const hpsVRMLMeshOrigin o = hpsVRMLGetMeshOrigin(i);
         HPS_CHECK(std::binary_search(meshes.begin(), meshes.end(), o.shape)); // before o.shape is read
-        HPS_CHECK(o.triangleFaces >= 0 && o.polygons >= 0 && o.grids >= 0 && o.inlineDepth >= 0);
-        HPS_CHECK(o.triangleFaces + o.polygons + o.grids == o.shape->getMesh()->getNumTriPolys());
+        HPS_CHECK(o.triangleFaces >= 0 && o.polygons >= 0 && o.grids >= 0 && o.primitives >= 0 &&
+                  o.inlineDepth >= 0);
+        HPS_CHECK(o.triangleFaces + o.polygons + o.grids + o.primitives == o.shape->getMesh()->getNumTriPolys());
         named.push_back(o.shape);
     }
     std::sort(named.begin(), named.end());

@@ -143,13 +143,17 @@ HPS_VRML_API hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned
  * own: each copied mesh gets its own record, with the counts of the mesh it
  * copies.  `shape` points into the scene the read returned and is valid while
  * that scene holds it; the list never dereferences or frees it.  For every
- * record, triangleFaces + polygons + grids is the mesh's triangle count. */
+ * record, triangleFaces + polygons + grids + primitives is the mesh's
+ * triangle count. */
 struct hpsVRMLMeshOrigin {
     const hpsTriPolyMeshHaptic* shape; /* null in the record of an index out of range */
     int triangleFaces; /* of IndexedFaceSet faces of three corners: the default read's kind */
     int polygons;      /* cut from faces of four or more corners (hps_VRO_Polygons) */
     int grids;         /* of an ElevationGrid or an Extrusion (hps_VRO_Grids) */
     int inlineDepth;   /* 0: the file read; 1: a file one of its Inlines names; 2 ... */
+    /* of a Box, Cone, Cylinder or Sphere that a non-uniform scale distorts
+     * (hps_VRO_ExactTransforms) */
+    int primitives;
 };
 HPS_VRML_API int hpsVRMLGetNumMeshOrigins();
 /* The record at `index`, 0 first; all zeros when there is none. */

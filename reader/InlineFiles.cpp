@@ -173,6 +173,7 @@ void readInline(const InlinePlace& in, const std::string& directory, const std::
     read.chain.pop_back();
     deepenMeshOriginsFrom(firstOrigin); // the meshes of its own Inlines go one deeper still
     graft(scene.release(), in.place);
+    if (read.options & hps_VRO_ExactTransforms) noteInlinePlace(in.place);
 }
 
 void readInlinesOf(const std::string& holder, const std::string& holderName,

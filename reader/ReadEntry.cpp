@@ -148,6 +148,22 @@ void parseExpanded(std::FILE* file, const char* path, hpsvrml::SceneBuilder* bui
 
 namespace hpsvrml {
 
+namespace {
+
+// The notes of hps_VRO_ExactTransforms that the files of one read leave,
+// for the bake once the scene is whole: each file's builder is gone by then.
+struct ExactRead {
+    ExactScales scales;
+    InlinePlaces places;
+    void clear() {
+        ExactScales().swap(scales);
+        InlinePlaces().swap(places);
+    }
+};
+ExactRead gExact;
+
+} // namespace
+
 // fopen succeeds on a directory on POSIX systems; reading it then fails.  A
 // directory is reported like any file that cannot be opened.
 std::FILE* openForReading(const char* path) {
@@ -174,8 +190,12 @@ hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options,
         parseInput(input);
     }
     if (inlines) *inlines = builder->getInlines();
-    return builder->getRoot(); // null after a syntax error
+    hpsSeparator* root = builder->getRoot(); // null after a syntax error
+    if (root && (options & hps_VRO_ExactTransforms)) keepExactScalesOf(*root, builder->getExactScales(), gExact.scales);
+    return root;
 }
+
+void noteInlinePlace(const hpsSeparator* place) { gExact.places.insert(place); }
 
 } // namespace hpsvrml
 
@@ -205,7 +225,10 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
         // The scene is the caller's from here; the files its Inlines name are
         // read by builders of their own.
         if (root && !inlines.empty()) readInlines(path, inlines, options);
+        if (root) bakeExactTransforms(*root, gExact.scales, gExact.places);
+        gExact.clear();
     } catch (...) {
+        gExact.clear();
         // Only memory exhaustion can get here; end as a syntax error does.
         setScannerInput(nullptr);
         gLineMap = LineMap{};

@@ -24,6 +24,10 @@ std::FILE* openForReading(const char* path);
 hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options,
                            std::vector<InlinePlace>* inlines);
 
+// Notes the place of an Inline whose file was read into it, for the bake of
+// exact transforms (ReadEntry.cpp).
+void noteInlinePlace(const hpsSeparator* place);
+
 // Fills the places of the Inlines of the file at `holder` with the scenes of
 // the files they name, and theirs in turn (InlineFiles.cpp).
 void readInlines(const char* holder, const std::vector<InlinePlace>& inlines, unsigned options);

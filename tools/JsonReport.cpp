@@ -66,6 +66,7 @@ json originsJson(const std::vector<MeshOriginFinding>& meshes) {
                        {"fromTriangleFaces", o.triangleFaces},
                        {"fromPolygons", o.polygons},
                        {"fromGrids", o.grids},
+                       {"fromPrimitives", o.primitives},
                        {"fromInlinedFiles", o.inlined}});
     }
     return out;

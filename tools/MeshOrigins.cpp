@@ -11,6 +11,7 @@ void TriangleOrigins::add(const TriangleOrigins& o) {
     triangleFaces += o.triangleFaces;
     polygons += o.polygons;
     grids += o.grids;
+    primitives += o.primitives;
     inlined += o.inlined;
 }
 
@@ -23,7 +24,8 @@ OriginTable latestOrigins() {
         o.triangleFaces = r.triangleFaces;
         o.polygons = r.polygons;
         o.grids = r.grids;
-        o.triangles = o.triangleFaces + o.polygons + o.grids;
+        o.primitives = r.primitives;
+        o.triangles = o.triangleFaces + o.polygons + o.grids + o.primitives;
         o.inlined = r.inlineDepth > 0 ? o.triangles : 0;
         if (r.shape) table[r.shape] = o;
     }
@@ -49,6 +51,7 @@ std::string originText(const TriangleOrigins& o) {
     };
     add(o.polygons, "polygons");
     add(o.grids, "grids");
+    add(o.primitives, "primitives");
     add(o.inlined, "inlined files");
     return text;
 }

@@ -1,7 +1,8 @@
 // Where each mesh's triangles came from, as the library's origin list
 // (hpsVRMLGetMeshOrigin) gives it for the latest read: from faces of four or
-// more corners (--polygons), from grids (--grids) or from inlined files
-// (--inline, all of such a mesh's triangles).  A mesh of triangle faces read
+// more corners (--polygons), from grids (--grids), from primitives that an
+// exact non-uniform scale distorts (--exact-transforms) or from inlined
+// files (--inline, all of such a mesh's triangles).  A mesh of triangle faces read
 // in the file itself is the ordinary case, which the outputs leave unsaid.
 #pragma once
 
@@ -19,8 +20,9 @@ struct TriangleOrigins {
     std::int64_t triangleFaces = 0; // of faces of three corners
     std::int64_t polygons = 0;
     std::int64_t grids = 0;
+    std::int64_t primitives = 0;
     std::int64_t inlined = 0; // all of a mesh read from an inlined file
-    bool extended() const { return polygons || grids || inlined; }
+    bool extended() const { return polygons || grids || primitives || inlined; }
     void add(const TriangleOrigins& o);
 };
 

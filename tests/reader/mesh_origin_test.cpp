@@ -79,7 +79,7 @@ void expectRecordsDescribe(const hpsSeparator* root, const std::vector<hpsVRMLMe
     for (const hpsVRMLMeshOrigin& o : list) {
         ASSERT_TRUE(inScene.count(o.shape)) << "a record names a mesh that is not in the scene";
         EXPECT_TRUE(named.insert(o.shape).second) << "two records name one mesh";
-        EXPECT_EQ(o.triangleFaces + o.polygons + o.grids, o.shape->getMesh()->getNumTriPolys());
+        EXPECT_EQ(o.triangleFaces + o.polygons + o.grids + o.primitives, o.shape->getMesh()->getNumTriPolys());
     }
     EXPECT_EQ(named.size(), inScene.size()) << "a mesh of the scene has no record";
 }
@@ -203,7 +203,7 @@ TEST(MeshOrigins, IndexOutOfRangeGivesTheZeroRecord) {
     for (int index : {-1, 1, 1 << 30}) {
         const hpsVRMLMeshOrigin o = hpsVRMLGetMeshOrigin(index);
         EXPECT_EQ(o.shape, nullptr) << index;
-        EXPECT_EQ(o.triangleFaces + o.polygons + o.grids + o.inlineDepth, 0) << index;
+        EXPECT_EQ(o.triangleFaces + o.polygons + o.grids + o.primitives + o.inlineDepth, 0) << index;
     }
     EXPECT_NE(hpsVRMLGetMeshOrigin(0).shape, nullptr);
 }

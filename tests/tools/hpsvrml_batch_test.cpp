@@ -137,11 +137,11 @@ TEST(Json, MeshOriginsNameTheMeshAndCountByOrigin) {
         const json file = json::parse(r.out)["files"][0];
         const json expected = json::parse(R"([
             {"mesh": 0, "name": "Mix/0", "triangles": 6, "fromTriangleFaces": 1, "fromPolygons": 5,
-             "fromGrids": 0, "fromInlinedFiles": 0},
+             "fromGrids": 0, "fromPrimitives": 0, "fromInlinedFiles": 0},
             {"mesh": 1, "name": "Grid/0", "triangles": 8, "fromTriangleFaces": 0, "fromPolygons": 0,
-             "fromGrids": 8, "fromInlinedFiles": 0},
+             "fromGrids": 8, "fromPrimitives": 0, "fromInlinedFiles": 0},
             {"mesh": 2, "name": "In/0", "triangles": 3, "fromTriangleFaces": 1, "fromPolygons": 2,
-             "fromGrids": 0, "fromInlinedFiles": 3}])");
+             "fromGrids": 0, "fromPrimitives": 0, "fromInlinedFiles": 3}])");
         EXPECT_EQ(file["meshOrigins"], expected) << file["meshOrigins"].dump(1);
         ASSERT_EQ(file["meshes"].size(), 4u);
         for (const json& m : file["meshOrigins"]) {

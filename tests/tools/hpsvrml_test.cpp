@@ -513,6 +513,19 @@ TEST(Origins, ShowAndCheckTellWhereEachMeshsTrianglesCameFrom) {
     }
 }
 
+// A primitive that an exact non-uniform scale distorts is a mesh of its own
+// origin; by default it stays a sphere, scaled by the mean.
+TEST(Origins, DistortedPrimitiveIsAMeshFromPrimitives) {
+    const std::string stretched = kData + "stretched.wrl";
+    const RunResult exact = runProgram({"-x", "check", stretched});
+    ASSERT_EQ(exact.status, 0) << exact.err;
+    EXPECT_TRUE(contains(exact.out, "  mesh Egg/0  triangles 224  from primitives 224\n")) << exact.out;
+    const RunResult plain = runProgram({"show", stretched});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_TRUE(contains(plain.out, "hpsSphere  radius 0.5")) << plain.out;
+    EXPECT_FALSE(contains(plain.out, "from")) << plain.out;
+}
+
 // ---------------------------------------------------------------------------
 // check
 
