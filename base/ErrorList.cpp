@@ -100,6 +100,15 @@ void recordError(hpsVRMLErrorType kind, int line, const char* message) {
 
 std::size_t recordCount() { return errorList().size(); }
 
+bool takeOutOfMemoryRecord() {
+    std::deque<hpsVRMLError>& list = errorList();
+    if (list.empty() || list.back().GetError() != hps_VET_SyntaxError || !list.back().GetMSG()) return false;
+    const char* text = list.back().GetMSG();
+    if (std::strcmp(text, msg::OutOfMemory) != 0 && std::strcmp(text, msg::GzipNoMemory) != 0) return false;
+    list.pop_back();
+    return true;
+}
+
 void nameFileInRecordsFrom(std::size_t first, const char* path) {
     std::deque<hpsVRMLError>& list = errorList();
     for (std::size_t i = first; i < list.size(); ++i) {

@@ -17,6 +17,11 @@ void recordError(hpsVRMLErrorType kind, int line, const char* message);
 // How many records the list holds.
 std::size_t recordCount();
 
+// Takes the latest record off when it says that a read ran out of memory
+// (the parse's own ending of it); true when it did.  An inlined file's read
+// that ended so ends the whole read, which says it once itself.
+bool takeOutOfMemoryRecord();
+
 // Puts "<path>: " in front of the message of every record from position
 // `first` on (an empty message becomes the path): they were made while
 // reading the inlined file `path`.

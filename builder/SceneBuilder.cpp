@@ -340,6 +340,24 @@ bool SceneBuilder::isDefinedName(const std::string& name) const { return namesTh
 // ---------------------------------------------------------------------------
 // Teardown
 
+hpsSeparator* SceneBuilder::takeRoot() {
+    hpsSeparator* scene = root;
+    root = nullptr;
+    currentParent = nullptr;
+    currentNode = nullptr;
+    savedCurrentParent = nullptr;
+    savedCurrentNode = nullptr;
+    firstNamed.clear();
+    shapeGeometry.clear();
+    inlines.clear();
+    namedShapeBuilt = nullptr;
+    usedCopy = nullptr;
+    arrivalMesh = nullptr;
+    transformStack.clear();
+    exactScales.clear();
+    return scene;
+}
+
 void SceneBuilder::destroyPartialScene() {
     valueSink = ValueSink::None;
     destroyTree(root);

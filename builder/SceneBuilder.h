@@ -66,6 +66,10 @@ public:
 
     // The scene built so far; null after destroyPartialScene.
     hpsSeparator* getRoot() const { return root; }
+    // Hands the finished scene over: from here the builder holds no
+    // pointer into it, so that a later destroyPartialScene (a read that
+    // runs out of memory after this one's parse) cannot reach it.
+    hpsSeparator* takeRoot();
     // The Inlines of the scene, in file order (none after destroyPartialScene).
     const std::vector<InlinePlace>& getInlines() const { return inlines; }
     // The separators of Transforms whose scale only hps_VRO_ExactTransforms

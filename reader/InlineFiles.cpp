@@ -14,6 +14,7 @@
 // part of the path, and nothing else in the url is expanded.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,9 @@ void readInline(const InlinePlace& in, const std::string& directory, const std::
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
         scene.reset(readOpenFile(file, path.c_str(), read.options, &inner));
     }
+    // Running out of memory in that file ends this read as anywhere else:
+    // no scene, one record (the read entry's).
+    if (!scene && takeOutOfMemoryRecord()) throw std::bad_alloc();
     nameFileInRecordsFrom(firstRecord, path.c_str());
     if (!scene) {
         dropMeshOriginsFrom(firstOrigin); // a syntax error, whose record names the file

@@ -192,7 +192,9 @@ hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options,
     if (inlines) *inlines = builder->getInlines();
     hpsSeparator* root = builder->getRoot(); // null after a syntax error
     if (root && (options & hps_VRO_ExactTransforms)) keepExactScalesOf(*root, builder->getExactScales(), gExact.scales);
-    return root;
+    // The scene is the caller's now: should memory run out later in this
+    // read (an inlined file, the bake), the builder must not free it too.
+    return builder->takeRoot();
 }
 
 void noteInlinePlace(const hpsSeparator* place) { gExact.places.insert(place); }

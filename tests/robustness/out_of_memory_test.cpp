@@ -37,6 +37,31 @@ std::string manySmallNodes() {
     return text;
 }
 
+// Non-uniform scales over meshes with normals of both kinds (the table, and
+// per triangle from polygons), primitives that stay and that become meshes,
+// and USE copies of them: the bake at the end of the read allocates too.
+std::string distortedShapes() {
+    std::string text = kHeader;
+    text += "DEF S Transform { scale 1 2 3 scaleOrientation 0 1 0 0.5 children [\n"
+            " Shape { geometry Box { } } Shape { geometry Sphere { } } Shape { geometry Cylinder { } }\n"
+            " Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] }\n"
+            "  normal Normal { vector [ 0 0 1, 0 1 0 ] } coordIndex [ 0 1 2 3 -1 0 1 2 -1 ]\n"
+            "  normalIndex [ 0 0 0 0 -1 1 1 1 -1 ] } } ] }\n"
+            "Transform { scale 2 1 1 children [ USE S Shape { geometry Box { } } ] }\n";
+    for (int i = 0; i < 50; ++i) text += "Group { }\n";
+    return text;
+}
+
+// Inlines of a file of a few nodes, one of them under a distorting scale:
+// the failure may come while an inlined file is read or grafted, after the
+// holding file's builder handed its scene over.  CHILD stands for the
+// inlined file's path.
+std::string inlinedShapes() {
+    return kHeader + "Inline { url \"CHILD\" }\nTransform { scale 1 2 1 children Inline { url \"CHILD\" } }\n" +
+           "Group { }\n";
+}
+std::string inlinedChild() { return kHeader + "Group { children Shape { geometry Sphere { } } }\n"; }
+
 // Deeper than the parser's stack in its frame (2048 states): the stack is on
 // the heap when the allocation fails.
 std::string deepNesting() {
@@ -68,8 +93,8 @@ std::string compressedSmallNodes() { return gzipped(manySmallNodes()); }
 
 class File {
 public:
-    explicit File(const std::string& text)
-        : path_(std::string(::testing::TempDir()) + "hps-oom-" + std::to_string(getpid()) + ".wrl") {
+    explicit File(const std::string& text, const char* name = "scene")
+        : path_(std::string(::testing::TempDir()) + "hps-oom-" + name + "-" + std::to_string(getpid()) + ".wrl") {
         std::FILE* f = std::fopen(path_.c_str(), "wb");
         if (f) {
             std::fwrite(text.data(), 1, text.size(), f);
@@ -88,6 +113,7 @@ struct OomRow {
     std::string (*text)();
     std::size_t maxReads; // the sweep's stride keeps it near this many reads
     unsigned options = hps_VRO_Default;
+    std::string (*child)() = nullptr; // the file that CHILD in the text names
 };
 
 // Compressed input that cannot be inflated for want of memory says so in its
@@ -98,8 +124,14 @@ bool isOutOfMemoryMessage(const char* text) {
 
 class FailedAllocation : public ::testing::TestWithParam<OomRow> {};
 
+std::string withChild(std::string text, const std::string& child) {
+    for (std::size_t at; (at = text.find("CHILD")) != std::string::npos;) text.replace(at, 5, child);
+    return text;
+}
+
 TEST_P(FailedAllocation, EndsTheReadWithOneRecordAndNoScene) {
-    const File file(GetParam().text());
+    const std::unique_ptr<File> child(GetParam().child ? new File(GetParam().child(), "child") : nullptr);
+    const File file(withChild(GetParam().text(), child ? child->path() : ""));
     // A read with memory to spare: how many allocations it makes.
     hostcount::reset();
     const unsigned options = GetParam().options;
@@ -149,7 +181,11 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FailedAllocation,
                                            OomRow{"Compressed", compressedSmallNodes, 1000},
                                            OomRow{"CompressedWithPrototypes", compressedSmallNodes, 1000,
                                                   hps_VRO_Protos},
-                                           OomRow{"WithPrototypes", manySmallNodes, 1000, hps_VRO_Protos}),
+                                           OomRow{"WithPrototypes", manySmallNodes, 1000, hps_VRO_Protos},
+                                           OomRow{"ExactTransforms", distortedShapes, 4000,
+                                                  hps_VRO_ExactTransforms | hps_VRO_Polygons},
+                                           OomRow{"Inlines", inlinedShapes, 4000,
+                                                  hps_VRO_Inline | hps_VRO_ExactTransforms, inlinedChild}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
