@@ -356,7 +356,10 @@ void visitChildren(hpsSeparator& s, const Linear& l, int inlineDepth, std::vecto
                 mesh->invalidateCumTransf();
             } else if (auto* shape = dynamic_cast<hpsShape*>(child)) {
                 if (resizePrimitive(*shape, l)) continue;
-                if (hpsTransform* made = meshOfPrimitive(*shape, l, inlineDepth)) replaced.emplace_back(i, made);
+                std::unique_ptr<hpsTransform> made(meshOfPrimitive(*shape, l, inlineDepth));
+                if (!made) continue;
+                replaced.emplace_back(i, made.get());
+                made.release();
             }
         }
     } catch (...) {

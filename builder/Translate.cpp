@@ -142,7 +142,7 @@ int SceneBuilder::transformEvent(BuilderEvent event, TokenCode field, const char
 int SceneBuilder::inlineEvent(BuilderEvent event, TokenCode field, const char* text) {
     switch (event) {
     case BuilderEvent::BeginNode: {
-        hpsSeparator* separator = new (std::nothrow) hpsSeparator();
+        hpsSeparator* separator = new hpsSeparator(); // running out of memory ends the read
         const int line = currentLine();
         inlineOpen = pushParent(separator);
         if (inlineOpen) inlines.push_back({separator, {}, line});

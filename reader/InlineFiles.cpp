@@ -16,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -117,14 +118,21 @@ void recordInline(const InlinePlace& in, const std::string& holderName, const ch
 }
 
 // Moves the top-level nodes of `scene` into `place`, in order, and frees
-// what is left of `scene`.
-void graft(hpsSeparator* scene, hpsSeparator* place) {
+// what is left of `scene`.  Should memory run out, every node is still
+// owned by one of the two, so that nothing leaks.
+void graft(std::unique_ptr<hpsSeparator> scene, hpsSeparator* place) {
     std::vector<hpsTransform*> nodes;
+    nodes.reserve(static_cast<std::size_t>(scene->getNumChildren()));
     for (int i = 0; i < scene->getNumChildren(); ++i)
         if (hpsTransform* child = scene->getChild(i)) nodes.push_back(child);
     for (std::size_t i = nodes.size(); i-- > 0;) scene->removeChild(nodes[i]);
-    for (hpsTransform* node : nodes) place->addChild(node);
-    delete scene;
+    std::size_t moved = 0;
+    try {
+        for (; moved < nodes.size(); ++moved) place->addChild(nodes[moved]);
+    } catch (...) {
+        for (std::size_t i = moved; i < nodes.size(); ++i) delete nodes[i];
+        throw;
+    }
 }
 
 void readInlinesOf(const std::string& holder, const std::string& holderName,
@@ -176,7 +184,7 @@ void readInline(const InlinePlace& in, const std::string& directory, const std::
     readInlinesOf(path, path, inner, read);
     read.chain.pop_back();
     deepenMeshOriginsFrom(firstOrigin); // the meshes of its own Inlines go one deeper still
-    graft(scene.release(), in.place);
+    graft(std::move(scene), in.place);
     if (read.options & hps_VRO_ExactTransforms) noteInlinePlace(in.place);
 }
 
