@@ -23,7 +23,9 @@
 // place in coordIndex instead.  A normal index never costs a triangle: those
 // beyond its end are made without a normal, and counted.  An index that
 // names no normal gives that triangle or corner no normal: the list is never
-// read out of bounds.
+// read out of bounds.  With hps_VRO_Ccw a face set whose ccw is FALSE has the
+// last two corners of each triangle swapped, their normals with them, so that
+// every mesh runs counter-clockwise seen from the side it faces.
 #include <cstddef>
 #include <iostream>
 #include <memory>
@@ -99,6 +101,7 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
         normalPerVertex = 1;
         creaseAngle = 0.0;
         convex = 1;
+        ccw = 1;
         return 1;
     }
     case BuilderEvent::BeginField:
@@ -148,7 +151,7 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
             return 1;
         }
         case tok::convex: return reads(hps_VRO_Polygons) ? checkConversion(toBool(&convex, text)) : 1;
-        case tok::ccw:
+        case tok::ccw: return reads(hps_VRO_Ccw) ? checkConversion(toBool(&ccw, text)) : 1;
         case tok::color:
         case tok::colorIndex:
         case tok::colorPerVertex:
@@ -308,6 +311,9 @@ std::size_t SceneBuilder::collectIndexRun(FaceList& faces, int& newFacePending, 
 }
 
 void SceneBuilder::resetFaceSetData() {
+    // The winding is the face set's own: the meshes of ElevationGrid and
+    // Extrusion, built here too, come wound already.
+    ccw = 1;
     clearPoints(coordinatePoints);
     clearPoints(normalVectors);
     coordinateFaces.clear();
@@ -364,11 +370,16 @@ void SceneBuilder::buildFaceSetMesh() {
 
     const std::size_t faces = coordinateFaces.size();
     KeptFaces tris(coordinateFaces, 3, 3);
+    // A face set wound clockwise (ccw FALSE, read with hps_VRO_Ccw) makes
+    // its triangles with the last two corners swapped; each corner's normal
+    // is swapped with its corner.
+    const bool reversed = reads(hps_VRO_Ccw) && !ccw;
+    const int second = reversed ? 2 : 1, third = reversed ? 1 : 2;
     // The mesh makes no triangle of an index that names no point (negative,
     // or beyond the last); such faces are counted and reported below.
     std::size_t outOfRange = 0;
-    auto makeTriangle = [mesh, &outOfRange](const int* t) {
-        hpsTriPoly* tri = mesh->createTriPoly(t[0], t[1], t[2], kAutoId);
+    auto makeTriangle = [mesh, &outOfRange, second, third](const int* t) {
+        hpsTriPoly* tri = mesh->createTriPoly(t[0], t[second], t[third], kAutoId);
         outOfRange += tri == nullptr;
         return tri;
     };
@@ -419,7 +430,7 @@ void SceneBuilder::buildFaceSetMesh() {
             // A one-entry normal face names no corner normals.
             const int* f = nf.face();
             if (tri && nf.faceSize() == 3 && (names(f[0]) || names(f[1]) || names(f[2])))
-                mesh->setCornerNormals(tri, f[0], f[1], f[2]);
+                mesh->setCornerNormals(tri, f[0], f[second], f[third]);
             nf.next(); // may give back the memory of f
         }
     }

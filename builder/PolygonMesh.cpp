@@ -17,7 +17,8 @@
 // Faces beyond the end of either normal index are cut all the same, without
 // normals, and counted.  A larger face left with fewer than three distinct
 // corners makes no triangle but keeps its place in the pairing; it is
-// counted by the warning.
+// counted by the warning.  With ccw FALSE (hps_VRO_Ccw) every triangle runs
+// the other way.
 #include <cstddef>
 
 #include "builder/FaceWalk.h"
@@ -63,14 +64,14 @@ const hpsPoint* cornerNormal(const FaceNormals& n, const int* f, unsigned positi
     return normalAt(n.normals, n.entries[position]);
 }
 
-// The triangles of face `f`, `count` corner positions three by three; how
-// many the mesh made.
+// The triangles of face `f`, `count` corner positions three by three, each
+// with its last two corners swapped when `reversed`; how many the mesh made.
 std::size_t addTriangles(hpsTriPolyMesh& mesh, const int* f, const unsigned* corners, std::size_t count,
-                         const FaceNormals& n) {
+                         const FaceNormals& n, bool reversed) {
     const bool perCorner = n.way == NormalWay::PerCornerByVertex || n.way == NormalWay::PerCornerIndexed;
     std::size_t made = 0;
     for (std::size_t t = 0; t < count; t += 3) {
-        const unsigned* c = corners + t;
+        const unsigned c[3] = {corners[t], corners[t + (reversed ? 2 : 1)], corners[t + (reversed ? 1 : 2)]};
         hpsTriPoly* tri = mesh.createTriPoly(f[c[0]], f[c[1]], f[c[2]], kAutoId);
         if (!tri) continue;
         ++made;
@@ -103,6 +104,9 @@ std::size_t SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
     if (way == NormalWay::None) mesh.setCreaseAngle(creaseAngle);
 
     const GrowingArray<hpsPoint>& normals = normalVectors;
+    // ccw FALSE, read with hps_VRO_Ccw: every triangle cut from the face
+    // runs the other way, its corners' normals with them.
+    const bool reversed = reads(hps_VRO_Ccw) && !ccw;
     FaceTriangulator cut;
     std::size_t dropped = 0, cutTriangles = 0, beyond = 0;
     KeptFaces face(coordinateFaces, 3, 3, true);
@@ -129,7 +133,7 @@ std::size_t SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
                 n.entries = normalFace.face();
                 n.entryCount = normalFace.faceSize();
             }
-            const std::size_t made = addTriangles(mesh, f, c, corners, n);
+            const std::size_t made = addTriangles(mesh, f, c, corners, n, reversed);
             if (!triangle) cutTriangles += made;
             beyond += past;
         }
