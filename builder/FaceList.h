@@ -32,6 +32,11 @@ public:
         ++lastSize_;
     }
 
+    // Notes a -1 read into the list, wherever it stands: a normalIndex
+    // without any is one index per face when normals are per face.
+    void noteSeparator() { separated_ = true; }
+    bool hasSeparator() const { return separated_; }
+
     bool empty() const { return faces_ == 0; }
     std::size_t size() const { return faces_; }
     // Faces of `n` (1, 2 or 3) indices, counted as they close.
@@ -89,6 +94,7 @@ public:
         else indices_.clear();
         faces_ = 0;
         lastSize_ = 0;
+        separated_ = false;
         for (std::size_t& n : bySize_) n = 0;
     }
 
@@ -98,6 +104,7 @@ private:
     std::size_t faces_ = 0;
     std::size_t lastSize_ = 0;                    // of the last face, still open
     std::size_t bySize_[4] = {0, 0, 0, 0};        // closed faces of 1, 2, 3 indices; [0]: more
+    bool separated_ = false;                      // a -1 was read
 };
 
 } // namespace hpsvrml

@@ -18,8 +18,14 @@
 //   D  per corner, no normalIndex          corner's vertex index picks the normal
 //   E  per corner, normalIndex             k-th normal face gives the three corners
 // Faces are counted and paired over the kept faces only, so a dropped face
-// of either list shifts the pairing.  An index that names no normal gives
-// that triangle or corner no normal: the list is never read out of bounds.
+// of either list shifts the pairing.  VRML's own form of C, a normalIndex of
+// one index per face and no -1 (PerFaceNormalIndex), pairs by the face's
+// place in coordIndex instead.  A normal index never costs a triangle: those
+// beyond its end are made without a normal, and counted.  An index that
+// names no normal gives that triangle or corner no normal: the list is never
+// read out of bounds.  With hps_VRO_Ccw a face set whose ccw is FALSE has the
+// last two corners of each triangle swapped, their normals with them, so that
+// every mesh runs counter-clockwise seen from the side it faces.
 #include <cstddef>
 #include <iostream>
 #include <memory>
@@ -50,6 +56,12 @@ void warnIgnored(std::size_t ignored, std::size_t all, const char* what) {
 void warnIgnoredFaces(std::size_t faces, std::size_t kept, std::size_t normalFaces, std::size_t normalsKept) {
     if (kept < faces) warnIgnored(faces - kept, faces, msg::NonTriangleFaces);
     if (normalsKept < normalFaces) warnIgnored(normalFaces - normalsKept, normalFaces, msg::NonTriangleNormalFaces);
+}
+
+void warnFacesBeyondNormalIndex(std::size_t beyond, std::size_t kept) {
+    if (beyond == 0) return;
+    std::cerr << msg::WarningPrefix << static_cast<int>(beyond) << "/" << static_cast<int>(kept)
+              << msg::FacesBeyondNormalIndex << std::endl;
 }
 
 void SceneBuilder::addMeshNode() {
@@ -89,6 +101,7 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
         normalPerVertex = 1;
         creaseAngle = 0.0;
         convex = 1;
+        ccw = 1;
         return 1;
     }
     case BuilderEvent::BeginField:
@@ -138,7 +151,7 @@ int SceneBuilder::faceSetEvent(TokenCode node, BuilderEvent event, TokenCode fie
             return 1;
         }
         case tok::convex: return reads(hps_VRO_Polygons) ? checkConversion(toBool(&convex, text)) : 1;
-        case tok::ccw:
+        case tok::ccw: return reads(hps_VRO_Ccw) ? checkConversion(toBool(&ccw, text)) : 1;
         case tok::color:
         case tok::colorIndex:
         case tok::colorPerVertex:
@@ -176,6 +189,7 @@ int SceneBuilder::collectIndex(FaceList& faces, int& newFacePending, const char*
     if (!scannedInt(text, &v) && !checkConversion(toInt(&v, text))) return 0;
     if (v == -1) {
         newFacePending = 1;
+        faces.noteSeparator();
         return 1;
     }
     if (newFacePending) {
@@ -283,6 +297,7 @@ std::size_t SceneBuilder::collectIndexRun(FaceList& faces, int& newFacePending, 
         const int v = run.value[i];
         if (v == -1) {
             pending = 1;
+            faces.noteSeparator();
             continue;
         }
         if (pending) {
@@ -296,6 +311,9 @@ std::size_t SceneBuilder::collectIndexRun(FaceList& faces, int& newFacePending, 
 }
 
 void SceneBuilder::resetFaceSetData() {
+    // The winding is the face set's own: the meshes of ElevationGrid and
+    // Extrusion, built here too, come wound already.
+    ccw = 1;
     clearPoints(coordinatePoints);
     clearPoints(normalVectors);
     coordinateFaces.clear();
@@ -323,14 +341,15 @@ void SceneBuilder::buildFaceSetMesh() {
         return;
     }
 
-    // Faces kept: coordIndex triangles; normalIndex faces of 3 or 1 entries.
+    // Faces kept: coordIndex triangles; normalIndex faces of 3 or 1 entries,
+    // or every entry of a normalIndex of one index per face.
+    const PerFaceNormalIndex perFace(normalFaces, normalPerVertex != 0);
     const std::size_t triangles = coordinateFaces.facesOfSize(3);
-    const std::size_t normalFacesKept = normalFaces.facesOfSize(3) + normalFaces.facesOfSize(1);
+    const std::size_t normalFacesKept =
+        perFace.given() ? normalFaces.size() : normalFaces.facesOfSize(3) + normalFaces.facesOfSize(1);
     const bool noNormals = normalVectors.empty() && mesh->getNumNormals() == 0;
     const bool noNormalIndex = normalFaces.empty();
-    const bool paired = !noNormals && !noNormalIndex;
-    mesh->reserve(static_cast<std::size_t>(mesh->getNumVertices()) + coordinatePoints.size(),
-                  paired && normalFacesKept < triangles ? normalFacesKept : triangles);
+    mesh->reserve(static_cast<std::size_t>(mesh->getNumVertices()) + coordinatePoints.size(), triangles);
 
     // Every point becomes a vertex, used or not, before any face is read
     // (those of an IndexedFaceSet's Coordinate did as they came); then the
@@ -351,14 +370,22 @@ void SceneBuilder::buildFaceSetMesh() {
 
     const std::size_t faces = coordinateFaces.size();
     KeptFaces tris(coordinateFaces, 3, 3);
+    // A face set wound clockwise (ccw FALSE, read with hps_VRO_Ccw) makes
+    // its triangles with the last two corners swapped; each corner's normal
+    // is swapped with its corner.
+    const bool reversed = reads(hps_VRO_Ccw) && !ccw;
+    const int second = reversed ? 2 : 1, third = reversed ? 1 : 2;
     // The mesh makes no triangle of an index that names no point (negative,
     // or beyond the last); such faces are counted and reported below.
     std::size_t outOfRange = 0;
-    auto makeTriangle = [mesh, &outOfRange](const int* t) {
-        hpsTriPoly* tri = mesh->createTriPoly(t[0], t[1], t[2], kAutoId);
+    auto makeTriangle = [mesh, &outOfRange, second, third](const int* t) {
+        hpsTriPoly* tri = mesh->createTriPoly(t[0], t[second], t[third], kAutoId);
         outOfRange += tri == nullptr;
         return tri;
     };
+    // Triangles beyond the end of a short normal index are made all the
+    // same, without a normal, and counted.
+    std::size_t beyond = 0;
 
     if (noNormals) {                                                       // A
         mesh->setCreaseAngle(creaseAngle);
@@ -368,10 +395,22 @@ void SceneBuilder::buildFaceSetMesh() {
             hpsTriPoly* tri = makeTriangle(tris.face());
             if (tri && names(static_cast<long long>(k))) mesh->setFaceNormal(tri, static_cast<int>(k));
         }
-    } else if (!normalPerVertex) {                                         // C
-        for (KeptFaces nf(normalFaces, 3, 1); !tris.done() && !nf.done(); tris.next(), nf.next()) {
+    } else if (perFace.given()) {                                          // C, an index per face
+        for (; !tris.done(); tris.next()) {
             hpsTriPoly* tri = makeTriangle(tris.face());
+            const int* entry = perFace.at(tris.position());
+            beyond += entry == nullptr;
+            if (tri && entry && names(*entry)) mesh->setFaceNormal(tri, *entry);
+        }
+    } else if (!normalPerVertex) {                                         // C
+        for (KeptFaces nf(normalFaces, 3, 1); !tris.done(); tris.next()) {
+            hpsTriPoly* tri = makeTriangle(tris.face());
+            if (nf.done()) {
+                ++beyond;
+                continue;
+            }
             if (tri && names(nf.face()[0])) mesh->setFaceNormal(tri, nf.face()[0]);
+            nf.next();
         }
     } else if (noNormalIndex) {                                            // D
         // A coordIndex value is the id of its vertex, so each corner's
@@ -382,16 +421,22 @@ void SceneBuilder::buildFaceSetMesh() {
             if (tri && (names(t[0]) || names(t[1]) || names(t[2]))) mesh->setCornerNormalsByVertex(tri);
         }
     } else {                                                               // E
-        for (KeptFaces nf(normalFaces, 3, 1); !tris.done() && !nf.done(); tris.next(), nf.next()) {
+        for (KeptFaces nf(normalFaces, 3, 1); !tris.done(); tris.next()) {
             hpsTriPoly* tri = makeTriangle(tris.face());
+            if (nf.done()) {
+                ++beyond;
+                continue;
+            }
             // A one-entry normal face names no corner normals.
-            if (!tri || nf.faceSize() != 3) continue;
             const int* f = nf.face();
-            if (names(f[0]) || names(f[1]) || names(f[2])) mesh->setCornerNormals(tri, f[0], f[1], f[2]);
+            if (tri && nf.faceSize() == 3 && (names(f[0]) || names(f[1]) || names(f[2])))
+                mesh->setCornerNormals(tri, f[0], f[second], f[third]);
+            nf.next(); // may give back the memory of f
         }
     }
 
     if (outOfRange > 0) warnIgnored(outOfRange, faces, msg::OutOfRangeFaces);
+    warnFacesBeyondNormalIndex(beyond, triangles);
 
     // The lists are no longer needed.  The grid is left to the first touch
     // query: a mesh that is only read and written never needs it.

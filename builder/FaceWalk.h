@@ -45,16 +45,22 @@ public:
     bool done() const { return cursor_.done(); }
     const int* face() const { return cursor_.face(); }
     std::size_t faceSize() const { return cursor_.faceSize(); }
+    // The place of the face among all faces of the list, kept or not.
+    std::size_t position() const { return position_; }
     void next() {
-        cursor_.advance();
+        advance();
         skip();
         if (++walked_ % kDiscardEvery == 0 && !cursor_.done()) list_.discardBefore(cursor_.face());
     }
 
 private:
     static constexpr std::size_t kDiscardEvery = std::size_t(1) << 16;
+    void advance() {
+        cursor_.advance();
+        ++position_;
+    }
     void skip() {
-        while (!cursor_.done() && !kept(cursor_.faceSize())) cursor_.advance();
+        while (!cursor_.done() && !kept(cursor_.faceSize())) advance();
     }
     bool kept(std::size_t size) const {
         return size == size1_ || size == size2_ || (orLarger_ && size > size1_);
@@ -64,10 +70,35 @@ private:
     std::size_t size1_, size2_;
     bool orLarger_;
     std::size_t walked_ = 0;
+    std::size_t position_ = 0;
+};
+
+// A normalIndex of one index per face, VRML's form for normals per face:
+// normalPerVertex FALSE and no -1 in the list at all.  Entry k is the normal
+// of the k-th face of coordIndex, counting every face, kept or dropped.  Any
+// other normalIndex is split into normal faces at -1.
+class PerFaceNormalIndex {
+public:
+    PerFaceNormalIndex(const FaceList& normalFaces, bool perVertex) {
+        if (perVertex || normalFaces.size() != 1 || normalFaces.hasSeparator()) return;
+        const FaceList::Cursor only(normalFaces);
+        entries_ = only.face();
+        count_ = only.faceSize();
+    }
+    bool given() const { return entries_ != nullptr; }
+    // The entry of the face at `position`, or null beyond the last.
+    const int* at(std::size_t position) const { return position < count_ ? entries_ + position : nullptr; }
+
+private:
+    const int* entries_ = nullptr;
+    std::size_t count_ = 0;
 };
 
 // The warnings of the faces and normal faces a mesh leaves out, each only
 // when some are (FaceSetMesh.cpp).
 void warnIgnoredFaces(std::size_t faces, std::size_t kept, std::size_t normalFaces, std::size_t normalsKept);
+// The warning of the faces, of `kept` ones, that lie beyond the end of the
+// normal index and so get no normal; only when some do.
+void warnFacesBeyondNormalIndex(std::size_t beyond, std::size_t kept);
 
 } // namespace hpsvrml

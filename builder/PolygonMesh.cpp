@@ -12,8 +12,13 @@
 //   E  per corner, normalIndex             k-th normal face, entry by corner
 // Faces are paired over the faces of three or more indices, and normal faces
 // over those of one or of three or more, as FaceSetMesh.cpp pairs its
-// triangles.  A larger face left with fewer than three distinct corners makes
-// no triangle but keeps its place in the pairing; it is counted by the warning.
+// triangles; a normalIndex of one index per face (PerFaceNormalIndex) names
+// the normal of every triangle cut from the face at that place of coordIndex.
+// Faces beyond the end of either normal index are cut all the same, without
+// normals, and counted.  A larger face left with fewer than three distinct
+// corners makes no triangle but keeps its place in the pairing; it is
+// counted by the warning.  With ccw FALSE (hps_VRO_Ccw) every triangle runs
+// the other way.
 #include <cstddef>
 
 #include "builder/FaceWalk.h"
@@ -59,14 +64,14 @@ const hpsPoint* cornerNormal(const FaceNormals& n, const int* f, unsigned positi
     return normalAt(n.normals, n.entries[position]);
 }
 
-// The triangles of face `f`, `count` corner positions three by three; how
-// many the mesh made.
+// The triangles of face `f`, `count` corner positions three by three, each
+// with its last two corners swapped when `reversed`; how many the mesh made.
 std::size_t addTriangles(hpsTriPolyMesh& mesh, const int* f, const unsigned* corners, std::size_t count,
-                         const FaceNormals& n) {
+                         const FaceNormals& n, bool reversed) {
     const bool perCorner = n.way == NormalWay::PerCornerByVertex || n.way == NormalWay::PerCornerIndexed;
     std::size_t made = 0;
     for (std::size_t t = 0; t < count; t += 3) {
-        const unsigned* c = corners + t;
+        const unsigned c[3] = {corners[t], corners[t + (reversed ? 2 : 1)], corners[t + (reversed ? 1 : 2)]};
         hpsTriPoly* tri = mesh.createTriPoly(f[c[0]], f[c[1]], f[c[2]], kAutoId);
         if (!tri) continue;
         ++made;
@@ -86,27 +91,34 @@ std::size_t SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
     const bool noNormals = normalVectors.empty();
     const bool noNormalIndex = normalFaces.empty();
     const NormalWay way = normalWay(noNormals, normalPerVertex != 0, noNormalIndex);
-    const bool paired = way == NormalWay::PerFaceIndexed || way == NormalWay::PerCornerIndexed;
+    const PerFaceNormalIndex perFace(normalFaces, normalPerVertex != 0);
+    const bool indexed = way == NormalWay::PerFaceIndexed || way == NormalWay::PerCornerIndexed;
+    const bool paired = indexed && !perFace.given(); // walks the normal faces beside the faces
     const std::size_t faces = coordinateFaces.size();
     const std::size_t polygonFaces = faces - coordinateFaces.facesOfSize(1) - coordinateFaces.facesOfSize(2);
     const std::size_t normalFacesKept =
-        normalFaces.facesOfSize(1) + normalFaces.facesOfSize(3) + normalFaces.facesOfMoreThanThree();
+        perFace.given() ? normalFaces.size()
+                        : normalFaces.facesOfSize(1) + normalFaces.facesOfSize(3) + normalFaces.facesOfMoreThanThree();
     mesh.reserve(coordinatePoints.size(), fanTriangles(coordinateFaces));
     for (const hpsPoint& p : coordinatePoints) mesh.createVertex(p, kAutoId);
     if (way == NormalWay::None) mesh.setCreaseAngle(creaseAngle);
 
     const GrowingArray<hpsPoint>& normals = normalVectors;
+    // ccw FALSE, read with hps_VRO_Ccw: every triangle cut from the face
+    // runs the other way, its corners' normals with them.
+    const bool reversed = reads(hps_VRO_Ccw) && !ccw;
     FaceTriangulator cut;
-    std::size_t dropped = 0, cutTriangles = 0;
+    std::size_t dropped = 0, cutTriangles = 0, beyond = 0;
     KeptFaces face(coordinateFaces, 3, 3, true);
     KeptFaces normalFace(normalFaces, 3, 1, true);
     for (std::size_t k = 0; !face.done(); face.next(), ++k) {
-        if (paired && normalFace.done()) break;
         const int* f = face.face();
         // A face of three corners is the triangle it always was, whatever its
         // corners; the others are cut, and may come to nothing.
         static const unsigned kTriangle[3] = {0, 1, 2};
         const bool triangle = face.faceSize() == 3;
+        const int* perFaceEntry = perFace.given() ? perFace.at(face.position()) : nullptr;
+        const bool past = indexed && (perFace.given() ? !perFaceEntry : normalFace.done());
         if (!triangle && !cut.triangulate(coordinatePoints.data(), coordinatePoints.size(), f, face.faceSize(),
                                           convex != 0)) {
             ++dropped;
@@ -115,17 +127,20 @@ std::size_t SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
             const std::size_t corners = triangle ? 3 : cut.cornerCount();
             FaceNormals n{way, normals, nullptr, nullptr, 0};
             if (way == NormalWay::PerFaceInOrder) n.face = normalAt(normals, static_cast<long long>(k));
-            if (way == NormalWay::PerFaceIndexed) n.face = normalAt(normals, normalFace.face()[0]);
-            if (way == NormalWay::PerCornerIndexed) {
+            if (way == NormalWay::PerFaceIndexed && !past)
+                n.face = normalAt(normals, perFaceEntry ? *perFaceEntry : normalFace.face()[0]);
+            if (way == NormalWay::PerCornerIndexed && !past) {
                 n.entries = normalFace.face();
                 n.entryCount = normalFace.faceSize();
             }
-            const std::size_t made = addTriangles(mesh, f, c, corners, n);
+            const std::size_t made = addTriangles(mesh, f, c, corners, n, reversed);
             if (!triangle) cutTriangles += made;
+            beyond += past;
         }
-        if (paired) normalFace.next();
+        if (paired && !normalFace.done()) normalFace.next();
     }
     warnIgnoredFaces(faces, polygonFaces - dropped, normalFaces.size(), normalFacesKept);
+    warnFacesBeyondNormalIndex(beyond, polygonFaces - dropped);
 
     resetFaceSetData();
     mesh.deferSpatialPartition();

@@ -231,6 +231,7 @@ private:
     int newNormalFacePending = 0;
     double creaseAngle = 0.0;
     int convex = 1; // read only with hps_VRO_Polygons
+    int ccw = 1;    // read only with hps_VRO_Ccw
 
     // ElevationGrid fields other than those a face set has too (GridMesh.cpp).
     struct GridData {

@@ -124,6 +124,17 @@ std::vector<Row> rows() {
          faceSet("coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] }\n"
                  "coordIndex [ 0, 1, 2, -1, 1, 3, 2, -1 ]\nnormalPerVertex FALSE\n"
                  "normal Normal { vector [ 0 0 1, 0 1 0 ] }\nnormalIndex [ 1, -1, 0, -1 ]")},
+        // One index per face, the flag after it, fewer indices than faces;
+        // and the same list with a single -1 at its end, which makes it a
+        // normal face: a run must see that -1 as a lone event does.
+        {"PerFaceNormalIndexOfOneIndexPerFace",
+         faceSet("coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] }\n"
+                 "coordIndex [ 0, 1, 2, -1, 1, 3, 2, -1, 2, 1, 0, -1, 3, 1, 0, -1 ]\n"
+                 "normal Normal { vector [ 0 0 1, 0 1 0 ] }\nnormalIndex [ 1, 0, 1 ]\nnormalPerVertex FALSE")},
+        {"PerFaceNormalIndexEndingInMinusOne",
+         faceSet("coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0, 1 1 0 ] }\n"
+                 "coordIndex [ 0, 1, 2, -1, 1, 3, 2, -1, 2, 1, 0, -1, 3, 1, 0, -1 ]\n"
+                 "normal Normal { vector [ 0 0 1, 0 1 0 ] }\nnormalIndex [ 1, 0, 1, -1 ]\nnormalPerVertex FALSE")},
         // Lists nobody collects, and lists with nothing to collect.
         {"OtherLists",
          std::string(kHeader) +

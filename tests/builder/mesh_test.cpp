@@ -53,6 +53,10 @@ std::string warnOutOfRange(int ignored, int total) {
 std::string warnNormals(int ignored, int total) {
     return "WARNING: Ignored " + std::to_string(ignored) + "/" + std::to_string(total) + kWarnNormals;
 }
+std::string warnBeyond(int beyond, int kept) {
+    return "WARNING: " + std::to_string(beyond) + "/" + std::to_string(kept) +
+           " faces beyond the end of normalIndex have no normal in IndexedFaceSet.\n";
+}
 std::string with(const char* a, const char* b = "", const char* c = "") {
     return std::string(a) + b + c;
 }
@@ -114,9 +118,38 @@ INSTANTIATE_TEST_SUITE_P(
                 with(kPoints, kNormals,
                      "normalPerVertex FALSE coordIndex [ 0 1 2 -1 1 2 3 ] normalIndex [ 2 -1 0 1 -1 1 ] "),
                 "0 1 2 P(1 0 0); 1 2 3 P(0 1 0)", warnNormals(1, 3)},
-        MeshRow{"PerFaceIndexedStopsAtShorterList",
-                with(kPoints, kNormals, "normalPerVertex FALSE coordIndex [ 0 1 2 -1 1 2 3 ] normalIndex [ 1 ] "),
-                "0 1 2 P(0 1 0)"},
+        // A short normal index costs no triangle: those beyond it have no normal.
+        MeshRow{"PerFaceIndexedShortIndexKeepsTheTriangles",
+                with(kPoints, kNormals, "normalPerVertex FALSE coordIndex [ 0 1 2 -1 1 2 3 ] normalIndex [ 1 -1 ] "),
+                "0 1 2 P(0 1 0); 1 2 3", warnBeyond(1, 2)},
+        // VRML's per-face form: one index per face, no -1; entry k belongs to
+        // the k-th face of coordIndex, a dropped quad's entry included.
+        MeshRow{"PerFaceOneIndexPerFace",
+                with(kPoints, kNormals, "normalPerVertex FALSE coordIndex [ 0 1 2 -1 1 2 3 ] normalIndex [ 1 0 ] "),
+                "0 1 2 P(0 1 0); 1 2 3 P(0 0 1)"},
+        MeshRow{"PerFaceOneIndexPerFaceFlagAfterTheIndex",
+                with(kPoints, kNormals, "coordIndex [ 0 1 2 -1 1 2 3 ] normalIndex [ 1 0 ] normalPerVertex FALSE "),
+                "0 1 2 P(0 1 0); 1 2 3 P(0 0 1)"},
+        MeshRow{"PerFaceOneIndexPerFaceDroppedQuadTakesItsEntry",
+                with(kPoints, kNormals,
+                     "normalPerVertex FALSE coordIndex [ 0 1 2 -1 0 1 2 3 -1 1 2 3 ] normalIndex [ 2 0 1 ] "),
+                "0 1 2 P(1 0 0); 1 2 3 P(0 1 0)", warnFaces(1, 3)},
+        MeshRow{"PerFaceOneIndexPerFaceShort",
+                with(kPoints, kNormals,
+                     "normalPerVertex FALSE coordIndex [ 0 1 2 -1 0 1 2 3 -1 1 2 3 -1 2 3 4 ] normalIndex [ 2 0 ] "),
+                "0 1 2 P(1 0 0); 1 2 3; 2 3 4", warnFaces(1, 4) + warnBeyond(2, 3)},
+        MeshRow{"PerFaceOneIndexPerFaceNamingNoNormal",
+                with(kPoints, kNormals, "normalPerVertex FALSE coordIndex [ 0 1 2 -1 1 2 3 ] normalIndex [ 3 2 ] "),
+                "0 1 2; 1 2 3 P(1 0 0)"},
+        // One-entry normal faces still pair over the triangles kept; a -1
+        // anywhere makes normal faces of the list.
+        MeshRow{"PerFaceOneEntryFacesPairOverKeptTriangles",
+                with(kPoints, kNormals,
+                     "normalPerVertex FALSE coordIndex [ 0 1 2 -1 0 1 2 3 -1 1 2 3 ] normalIndex [ 2 -1 0 -1 ] "),
+                "0 1 2 P(1 0 0); 1 2 3 P(0 0 1)", warnFaces(1, 3)},
+        MeshRow{"PerFaceTrailingMinusOneMakesANormalFace",
+                with(kPoints, kNormals, "normalPerVertex FALSE coordIndex [ 0 1 2 -1 1 2 3 ] normalIndex [ 1 0 -1 ] "),
+                "0 1 2; 1 2 3", warnNormals(1, 1) + warnBeyond(2, 2)},
         MeshRow{"PerFaceIndexNamingNoNormal",
                 with(kPoints, kNormals,
                      "normalPerVertex FALSE coordIndex [ 0 1 2 -1 1 2 3 -1 2 3 4 ] normalIndex [ 3 -1 -5 -1 0 ] "),
@@ -143,16 +176,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "0 1 2; 1 2 3 V(1 0 0|0 1 0|0 0 1)"},
         MeshRow{"PerCornerIndexNamingNoNormal",
                 with(kPoints, kNormals, "coordIndex [ 0 1 2 ] normalIndex [ 0 7 -3 ] "), "0 1 2 V(0 0 1|-|-)"},
+        MeshRow{"PerCornerIndexedShortIndexKeepsTheTriangles",
+                with(kPoints, kNormals, "coordIndex [ 0 1 2 -1 1 2 3 -1 2 3 4 ] normalIndex [ 2 1 0 ] "),
+                "0 1 2 V(1 0 0|0 1 0|0 0 1); 1 2 3; 2 3 4", warnBeyond(2, 3)},
         MeshRow{"PerCornerIndexedAllNormalFacesDropped",
-                with(kPoints, kNormals, "coordIndex [ 0 1 2 -1 1 2 3 ] normalIndex [ 0 1 -1 1 2 ] "), "",
-                warnNormals(2, 2)},
+                with(kPoints, kNormals, "coordIndex [ 0 1 2 -1 1 2 3 ] normalIndex [ 0 1 -1 1 2 ] "), "0 1 2; 1 2 3",
+                warnNormals(2, 2) + warnBeyond(2, 2)},
         // Both warnings, faces first, before any triangle is made.
         MeshRow{"BothWarningsInOrder",
                 with(kPoints, kNormals, "coordIndex [ 0 1 2 3 -1 0 1 2 ] normalIndex [ 0 1 -1 0 1 2 ] "),
                 "0 1 2 V(0 0 1|0 1 0|1 0 0)", warnFaces(1, 2) + warnNormals(1, 2)},
         // Without normals the normal faces are still counted.
         MeshRow{"NormalIndexWithoutNormalsStillWarns", with(kPoints, "coordIndex [ 0 1 2 ] normalIndex [ 0 1 ] "),
-                "0 1 2", warnNormals(1, 1)}),
+                "0 1 2", warnNormals(1, 1)},
+        MeshRow{"PerFaceIndexWithoutNormalsIsNoNormalFace",
+                with(kPoints, "normalPerVertex FALSE coordIndex [ 0 1 2 ] normalIndex [ 0 1 ] "), "0 1 2"}),
     rowName);
 
 TEST(Mesh, EveryPointBecomesVertexInOrder) {

@@ -35,6 +35,11 @@ std::string warnFaces(int ignored, int total) {
            " non-triangle faces in IndexedFaceSet.\n";
 }
 
+std::string warnBeyond(int beyond, int kept) {
+    return "WARNING: " + std::to_string(beyond) + "/" + std::to_string(kept) +
+           " faces beyond the end of normalIndex have no normal in IndexedFaceSet.\n";
+}
+
 struct PolygonRow {
     const char* name;
     std::string fields;
@@ -95,6 +100,30 @@ INSTANTIATE_TEST_SUITE_P(
                    with(kPoints, kNormals,
                         "normalPerVertex FALSE coordIndex [ 0 1 2 3 -1 0 1 2 ] normalIndex [ 2 -1 1 ] "),
                    "0 1 2 P(1 0 0); 0 2 3 P(1 0 0); 0 1 2 P(0 1 0)"},
+        // One index per face (no -1): every triangle of the k-th face of
+        // coordIndex gets entry k, whatever the order of the fields; a
+        // face dropped takes its entry with it.
+        PolygonRow{"PerFaceOneIndexPerFace",
+                   with(kPoints, kNormals,
+                        "normalPerVertex FALSE coordIndex [ 0 1 2 3 -1 0 1 2 ] normalIndex [ 2 1 ] "),
+                   "0 1 2 P(1 0 0); 0 2 3 P(1 0 0); 0 1 2 P(0 1 0)"},
+        PolygonRow{"PerFaceOneIndexPerFaceFlagAfterTheIndex",
+                   with(kPoints, kNormals,
+                        "coordIndex [ 0 1 2 3 -1 0 1 2 ] normalIndex [ 2 1 ] normalPerVertex FALSE "),
+                   "0 1 2 P(1 0 0); 0 2 3 P(1 0 0); 0 1 2 P(0 1 0)"},
+        PolygonRow{"PerFaceOneIndexPerFaceDroppedFaceTakesItsEntry",
+                   with(kPoints, kNormals,
+                        "normalPerVertex FALSE coordIndex [ 0 1 -1 0 1 2 3 ] normalIndex [ 0 2 ] "),
+                   "0 1 2 P(1 0 0); 0 2 3 P(1 0 0)", warnFaces(1, 2)},
+        // A short normal index, of either form, costs no triangle.
+        PolygonRow{"PerFaceOneIndexPerFaceShort",
+                   with(kPoints, kNormals,
+                        "normalPerVertex FALSE coordIndex [ 0 1 2 -1 0 1 2 3 -1 1 2 3 ] normalIndex [ 1 ] "),
+                   "0 1 2 P(0 1 0); 0 1 2; 0 2 3; 1 2 3", warnBeyond(2, 3)},
+        PolygonRow{"PerFaceIndexedShort",
+                   with(kPoints, kNormals,
+                        "normalPerVertex FALSE coordIndex [ 0 1 2 3 -1 0 1 2 ] normalIndex [ 2 -1 ] "),
+                   "0 1 2 P(1 0 0); 0 2 3 P(1 0 0); 0 1 2", warnBeyond(1, 2)},
         // D: the corner's vertex picks; E: the corner's place in the face.
         PolygonRow{"PerCornerByVertex",
                    with(kPoints, "normal Normal { vector [ 0 0 1, 0 1 0, 1 0 0, 0 0 -1 ] } ",
@@ -107,7 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "0 1 2 V(1 0 0|0 1 0|0 0 1); 0 2 3 V(1 0 0|0 0 1|0 0 1)"},
         PolygonRow{"PerCornerIndexedShortNormalFace",
                    with(kPoints, kNormals, "coordIndex [ 0 1 2 3 ] normalIndex [ 2 1 0 ] "),
-                   "0 1 2 V(1 0 0|0 1 0|0 0 1); 0 2 3 V(1 0 0|0 0 1|-)"}),
+                   "0 1 2 V(1 0 0|0 1 0|0 0 1); 0 2 3 V(1 0 0|0 0 1|-)"},
+        PolygonRow{"PerCornerIndexedShort",
+                   with(kPoints, kNormals, "coordIndex [ 0 1 2 3 -1 1 2 3 0 ] normalIndex [ 2 1 0 0 ] "),
+                   "0 1 2 V(1 0 0|0 1 0|0 0 1); 0 2 3 V(1 0 0|0 0 1|0 0 1); 1 2 3; 1 3 0", warnBeyond(1, 2)}),
     rowName);
 
 // Concave faces cut by ear clipping: each triangle wound as the face and

@@ -150,6 +150,13 @@ std::vector<Case> cases() {
         normals += "]\n";
         c.push_back({"normals", faceSet(n, plainPoint, n, plainFace, normals)});
     }
+    // One normal index per face, fewer than the faces, the flag after it.
+    {
+        std::string normals = " normal Normal { vector [ 0 0 1, 0 1 0, 1 0 0 ] }\n normalIndex [\n";
+        for (int f = 0; f + 3 < n; ++f) normals += std::to_string(f % 3) + (f % 4 == 3 ? ",\n" : " ");
+        normals += "]\n normalPerVertex FALSE\n";
+        c.push_back({"normals per face", faceSet(n, plainPoint, n, plainFace, normals)});
+    }
     return c;
 }
 
