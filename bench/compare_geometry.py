@@ -206,6 +206,30 @@ def our_primitives(ours):
     return {k: by_kind.get(v, 0) for k, v in PRIMITIVES.items() if by_kind.get(v, 0)}
 
 
+def meshed_primitives(ours):
+    """Indices in "meshes" of the meshes we made of primitives that an exact
+    non-uniform scale distorts (all their triangles "fromPrimitives"): the
+    probe counts those as primitives, so they are set apart from the mesh
+    figures and counted with the primitives."""
+    return {o["mesh"] for o in ours.get("meshOrigins", [])
+            if o.get("fromPrimitives", 0) and o["fromPrimitives"] == o["triangles"]}
+
+
+def mesh_list(ours):
+    """Our meshes that the probe's mesh figures stand for, in order."""
+    meshed = meshed_primitives(ours)
+    return [m for i, m in enumerate(ours.get("meshes", [])) if i not in meshed]
+
+
+def primitives_agree(ours, theirs, meshed):
+    """The same primitives by kind; with primitives made meshes, the same
+    number in all, none of a kind we have more of."""
+    if not meshed:
+        return ours == theirs
+    return (sum(ours.values()) + meshed == sum(theirs.values())
+            and all(n <= theirs.get(k, 0) for k, n in ours.items()))
+
+
 # ---- Pairing our meshes with the probe's shapes ---------------------------------
 
 def pair_shapes(meshes, shapes, tol):
@@ -241,7 +265,7 @@ def shape_fits(mesh, shape, tol):
 def compare_volume(ours, shapes, tol):
     """Sum of our volumes of closed meshes against the probe's volume_ccw of
     the paired shapes, each pair within tol."""
-    meshes = ours.get("meshes", [])
+    meshes = mesh_list(ours)
     pairs, how = pair_shapes(meshes, shapes, tol)
     closed = [(i, k) for i, k in pairs if meshes[i].get("volume") is not None]
     paired = [(i, k) for i, k in closed if k is not None]
@@ -263,11 +287,16 @@ def compare_volume(ours, shapes, tol):
 def mesh_figures(ours, probe_pass, types, tol):
     """figure -> same?, and the values, for one pass of the probe."""
     theirs = probe_meshes(probe_pass, types)
-    our_box = union(m.get("bounds") for m in ours.get("meshes", []))
+    meshes = mesh_list(ours)
+    meshed = len(ours.get("meshes", [])) - len(meshes)
+    our_box = union(m.get("bounds") for m in meshes)
     gap = bounds_gap(our_box, theirs["bounds"])
-    our_area = sum(m.get("area", 0.0) for m in ours.get("meshes", []))
+    our_area = sum(m.get("area", 0.0) for m in meshes)
+    our_triangles = sum(m.get("triangles", 0) for m in meshes)
     prims_ours, prims_probe = our_primitives(ours), probe_pass.get("primitives", {})
-    values = {"triangles": (ours.get("triangles", 0), theirs["triangles"]),
+    if meshed:
+        prims_ours = dict(prims_ours, meshed=meshed)
+    values = {"triangles": (our_triangles, theirs["triangles"]),
               "degenerate": theirs["degenerate"],
               "area": (our_area, theirs["area"]),
               "bounds": (our_box, theirs["bounds"]), "bounds_gap": gap,
@@ -275,7 +304,7 @@ def mesh_figures(ours, probe_pass, types, tol):
     same = {"triangles": values["triangles"][0] == values["triangles"][1],
             "area": our_area == theirs["area"] or close(our_area, theirs["area"], tol),
             "bounds": gap is not None and gap <= tol,
-            "primitives": prims_ours == prims_probe}
+            "primitives": primitives_agree(our_primitives(ours), prims_probe, meshed)}
     return same, values
 
 
