@@ -16,9 +16,6 @@
 
 namespace hpsvrml {
 
-namespace {
-
-// What a copy of the subtree at `node` costs against the USE limit.
 std::size_t copyCostOf(const hpsNode* node) {
     std::size_t cost = 0;
     std::vector<const hpsNode*> pending{node};
@@ -36,6 +33,8 @@ std::size_t copyCostOf(const hpsNode* node) {
     }
     return cost;
 }
+
+namespace {
 
 // Copies double a scene with every USE of a node inside itself, so a few
 // hundred bytes of text could ask for more memory than any machine has.
@@ -250,7 +249,9 @@ void SceneBuilder::useNode(const char* name) {
     usedCopy = node;
     attachChild(parent, node);
     usedCopy = nullptr;
-    if (node->getParent() == parent) recordCopiedMeshes(*found, *node);
+    if (node->getParent() != parent) return;
+    recordCopiedMeshOrigins(*found, *node, &unchosenOrigins);
+    if (!placeIndex.empty()) registerCopiedPlaces(*found, *node);
 }
 
 // A DEF'd node that built no host node.  Its name is known from now on, and
@@ -344,8 +345,12 @@ void SceneBuilder::destroyPartialScene() {
     root = nullptr;
     firstNamed.clear();
     shapeGeometry.clear(); // its nodes are gone with the tree
-    inlines.clear();
+    placesMet.clear();
+    placeIndex.clear();
     inlineOpen = false;
+    openChoices.clear();
+    unchosen.reset();
+    unchosenOrigins.clear();
     namedShapeBuilt = nullptr;
 }
 

@@ -161,8 +161,7 @@ std::FILE* openForReading(const char* path) {
     return f;
 }
 
-hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options,
-                           std::vector<InlinePlace>* inlines) {
+hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options, InlineList* inlines) {
     installCurrentBuilder(nullptr);
     SceneBuilder* builder = new SceneBuilder(options); // running out of memory throws
     installCurrentBuilder(builder);
@@ -173,7 +172,8 @@ hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options,
         InputSource input(file);
         parseInput(input);
     }
-    if (inlines) *inlines = builder->getInlines();
+    if (inlines) *inlines = builder->inlinesToRead();
+    builder->parseEnded();
     return builder->getRoot(); // null after a syntax error
 }
 
@@ -198,13 +198,18 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
     hpsSeparator* root = nullptr;
     OutOfMemoryReserve reserve;
     try {
-        std::vector<InlinePlace> inlines;
+        InlineList inlines;
         root = readOpenFile(file, path, options, (options & hps_VRO_Inline) ? &inlines : nullptr);
         std::fclose(file);
         file = nullptr;
         // The scene is the caller's from here; the files its Inlines name are
-        // read by builders of their own.
-        if (root && !inlines.empty()) readInlines(path, inlines, options);
+        // read by builders of their own.  Its builder goes first: running
+        // out of memory from here on frees the scene here, never through
+        // the builder too.
+        if (root && !inlines.places.empty()) {
+            installCurrentBuilder(nullptr);
+            readInlines(path, inlines, options);
+        }
     } catch (...) {
         // Only memory exhaustion can get here; end as a syntax error does.
         setScannerInput(nullptr);

@@ -21,11 +21,11 @@ std::FILE* openForReading(const char* path);
 // not emptied.  `inlines`, when given, receives the places of the scene's
 // Inlines.  Running out of memory throws std::bad_alloc, to the read entry's
 // one ending.
-hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options,
-                           std::vector<InlinePlace>* inlines);
+hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options, InlineList* inlines);
 
 // Fills the places of the Inlines of the file at `holder` with the scenes of
-// the files they name, and theirs in turn (InlineFiles.cpp).
-void readInlines(const char* holder, const std::vector<InlinePlace>& inlines, unsigned options);
+// the files they name, and theirs in turn, and the places of USE copies with
+// copies of those scenes (InlineFiles.cpp).
+void readInlines(const char* holder, const InlineList& inlines, unsigned options);
 
 } // namespace hpsvrml
