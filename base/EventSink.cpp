@@ -22,6 +22,7 @@ int beginField(TokenCode t) { return gCurrentBuilder ? gCurrentBuilder->beginFie
 int endField(TokenCode t) { return gCurrentBuilder ? gCurrentBuilder->endField(t) : 0; }
 int fieldValue(const char* text) { return gCurrentBuilder ? gCurrentBuilder->fieldValue(text) : 0; }
 bool takesElementRuns() { return gCurrentBuilder && gCurrentBuilder->takesElementRuns(); }
+bool wantsChoiceEvents() { return gCurrentBuilder && gCurrentBuilder->wantsChoiceEvents(); }
 std::size_t fieldValueRun(const ElementRun& run) {
     return gCurrentBuilder ? gCurrentBuilder->fieldValueRun(run) : 0;
 }

@@ -17,7 +17,8 @@
 //
 // Only the fields that the builder must tell apart send beginField and
 // endField; every other field sends just its value events, so a value or a
-// node may stand directly inside a node.  DEF and USE are the scanner's own:
+// node may stand directly inside a node.  Switch's choice and whichChoice
+// and LOD's level are among them only for a sink that wants choice events.  DEF and USE are the scanner's own:
 // the parser never sees them, so a def names whatever comes next, a node or
 // a useNode (a nameless def is a syntax error, or the end of the file).
 // The header's node is the first event or none is.  fieldValueRun
@@ -56,6 +57,14 @@ public:
         return 0;
     }
 
+    // Whether the sink hears the elements of Switch's choice and LOD's
+    // level apart: then each of the two fields sends beginField and
+    // endField, each of its elements is followed by fieldValue(""), and
+    // whichChoice sends its value inside its own field events.  A sink that
+    // says no (the default) gets whichChoice's value alone, and nothing
+    // for the two node fields but their nodes.
+    virtual bool wantsChoiceEvents() const { return false; }
+
     // Scanner calls while it reads DEF and USE.
     virtual void markDefPending() = 0;
     virtual void setDefName(const char* name) = 0;
@@ -78,6 +87,7 @@ int beginField(TokenCode field);
 int endField(TokenCode field);
 int fieldValue(const char* text);
 bool takesElementRuns();
+bool wantsChoiceEvents();
 std::size_t fieldValueRun(const ElementRun& run);
 void markDefPending();
 void setDefName(const char* name);

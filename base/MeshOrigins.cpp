@@ -60,6 +60,28 @@ const hpsVRMLMeshOrigin* findMeshOrigin(const hpsTriPolyMeshHaptic* shape) {
 
 std::size_t meshOriginCount() { return originList().records.size(); }
 
+const hpsVRMLMeshOrigin& meshOriginAt(std::size_t index) { return originList().records[index]; }
+
+void eraseMeshOriginsOf(std::size_t first, const std::unordered_set<const hpsTriPolyMeshHaptic*>& shapes) {
+    OriginList& list = originList();
+    std::size_t kept = first;
+    for (std::size_t i = first; i < list.records.size(); ++i) {
+        const hpsTriPolyMeshHaptic* shape = list.records[i].shape;
+        if (shapes.count(shape)) {
+            if (list.indexed) list.byShape.erase(shape);
+            continue;
+        }
+        list.records[kept] = list.records[i];
+        if (list.indexed) {
+            // Every kept shape is in the index already: no new entry.
+            const auto it = list.byShape.find(shape);
+            if (it != list.byShape.end()) it->second = kept;
+        }
+        ++kept;
+    }
+    if (kept < list.records.size()) list.records.resize(kept);
+}
+
 void deepenMeshOriginsFrom(std::size_t first) {
     std::vector<hpsVRMLMeshOrigin>& records = originList().records;
     for (std::size_t i = first; i < records.size(); ++i) ++records[i].inlineDepth;

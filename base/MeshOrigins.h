@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <unordered_set>
 
 #include <hpsVRML.h>
 
@@ -17,6 +18,14 @@ const hpsVRMLMeshOrigin* findMeshOrigin(const hpsTriPolyMeshHaptic* shape);
 
 // How many records the list holds.
 std::size_t meshOriginCount();
+
+// The record at `index` (below meshOriginCount()).
+const hpsVRMLMeshOrigin& meshOriginAt(std::size_t index);
+
+// Takes out the records from position `first` on whose mesh is one of
+// `shapes` (meshes that are no part of the scene any more); the others keep
+// their order.  Allocates nothing.
+void eraseMeshOriginsOf(std::size_t first, const std::unordered_set<const hpsTriPolyMeshHaptic*>& shapes);
 
 // The records from position `first` on are of meshes of an inlined file
 // (read while reading it, its own Inlines' too): one level deeper.

@@ -5,7 +5,8 @@
 // ElevationGrid and Extrusion that fill its lists, so the node open at that
 // moment tells a grid's triangles from a face set's.  An inlined file's
 // meshes are recorded by its own builder like any others; the reader marks
-// them once the file is read (InlineFiles.cpp).
+// them once the file is read (InlineFiles.cpp), and records those of the
+// USE copies of an Inline's content when it fills them.
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -32,7 +33,7 @@ void SceneBuilder::recordMeshBuilt(const hpsTriPolyMeshHaptic& shape, std::size_
 // The copy has the original's shape: the same children in the same order,
 // unless the host left out one it could not copy, below which the two are
 // no longer paired and nothing is recorded.
-void SceneBuilder::recordCopiedMeshes(const hpsNode& original, const hpsNode& copy) {
+void recordCopiedMeshOrigins(const hpsNode& original, const hpsNode& copy, const SetAsideOrigins* setAside) {
     std::vector<std::pair<const hpsNode*, const hpsNode*>> pending{{&original, &copy}};
     while (!pending.empty()) {
         const hpsNode* from = pending.back().first;
@@ -41,6 +42,10 @@ void SceneBuilder::recordCopiedMeshes(const hpsNode& original, const hpsNode& co
         if (const auto* shape = dynamic_cast<const hpsTriPolyMeshHaptic*>(from)) {
             const auto* copied = dynamic_cast<const hpsTriPolyMeshHaptic*>(to);
             const hpsVRMLMeshOrigin* known = findMeshOrigin(shape);
+            if (!known && setAside) {
+                const auto it = setAside->find(shape);
+                if (it != setAside->end()) known = &it->second;
+            }
             if (known && copied) {
                 hpsVRMLMeshOrigin origin = *known;
                 origin.shape = copied;

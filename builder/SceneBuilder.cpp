@@ -16,9 +16,6 @@
 
 namespace hpsvrml {
 
-namespace {
-
-// What a copy of the subtree at `node` costs against the USE limit.
 std::size_t copyCostOf(const hpsNode* node) {
     std::size_t cost = 0;
     std::vector<const hpsNode*> pending{node};
@@ -36,6 +33,8 @@ std::size_t copyCostOf(const hpsNode* node) {
     }
     return cost;
 }
+
+namespace {
 
 // Copies double a scene with every USE of a node inside itself, so a few
 // hundred bytes of text could ask for more memory than any machine has.
@@ -251,7 +250,8 @@ void SceneBuilder::useNode(const char* name) {
     attachChild(parent, node);
     usedCopy = nullptr;
     if (node->getParent() != parent) return;
-    recordCopiedMeshes(*found, *node);
+    recordCopiedMeshOrigins(*found, *node, &unchosenOrigins);
+    if (!placeIndex.empty()) registerCopiedPlaces(*found, *node);
     if (!exactScales.empty()) copyExactScales(*found, *node, exactScales);
 }
 
@@ -349,7 +349,11 @@ hpsSeparator* SceneBuilder::takeRoot() {
     savedCurrentNode = nullptr;
     firstNamed.clear();
     shapeGeometry.clear();
-    inlines.clear();
+    placesMet.clear();
+    placeIndex.clear();
+    openChoices.clear();
+    unchosen.reset();
+    unchosenOrigins.clear();
     namedShapeBuilt = nullptr;
     usedCopy = nullptr;
     arrivalMesh = nullptr;
@@ -364,9 +368,13 @@ void SceneBuilder::destroyPartialScene() {
     root = nullptr;
     firstNamed.clear();
     shapeGeometry.clear(); // its nodes are gone with the tree
-    inlines.clear();
+    placesMet.clear();
+    placeIndex.clear();
     inlineOpen = false;
     exactScales.clear(); // their separators are gone
+    openChoices.clear();
+    unchosen.reset();
+    unchosenOrigins.clear();
     namedShapeBuilt = nullptr;
 }
 

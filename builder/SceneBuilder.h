@@ -16,9 +16,12 @@
 //   Translate.cpp     also the place of each Inline (hps_VRO_Inline), which
 //                     the reader fills once the parse is over
 //   MeshOrigin.cpp    where each mesh's triangles came from (hpsVRMLMeshOrigin)
+//   Choices.cpp       Switch and LOD that keep one child (hps_VRO_Choices)
+//   InlinePlaces.cpp  the Inline places of USE copies, and the list to read
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -45,12 +48,36 @@ void setUseCopyLimit(std::size_t cost);
 // The limit in force (expanded prototypes count against it too).
 std::size_t useCopyLimit();
 
+// What a copy of the subtree at `node` costs against the USE limit.
+std::size_t copyCostOf(const hpsNode* node);
+
+// The origin records of meshes that are no part of the scene (those of a
+// Switch's unchosen children), kept for the USE copies of them.
+using SetAsideOrigins = std::unordered_map<const hpsTriPolyMeshHaptic*, hpsVRMLMeshOrigin>;
+
+// Gives each mesh of `copy`, a copy of `original`, the origin record of the
+// mesh it copies (found in the list, else in `setAside`).
+void recordCopiedMeshOrigins(const hpsNode& original, const hpsNode& copy,
+                             const SetAsideOrigins* setAside = nullptr);
+
 // An Inline met by a read with hps_VRO_Inline: the separator in its place
 // (named by its DEF), its url entries in order, and the line it stands on.
+// A USE copy of an Inline (or of a group holding one) has a place of its
+// own, filled with a copy of what the original's place holds once that is
+// read: `copyOf` is then the original's place, which comes earlier in the
+// list; null for a place whose file is read.
 struct InlinePlace {
     hpsSeparator* place;
     std::vector<std::string> urls;
     int line;
+    hpsSeparator* copyOf = nullptr;
+};
+
+// The Inline places of one parse, in file order, and what its USE copies
+// cost (the copies of inlined content count against the same limit).
+struct InlineList {
+    std::vector<InlinePlace> places;
+    std::size_t copyCost = 0;
 };
 
 enum class BuilderEvent { BeginNode = 1, EndNode = 2, BeginField = 3, EndField = 4, FieldValue = 5 };
@@ -70,11 +97,17 @@ public:
     // pointer into it, so that a later destroyPartialScene (a read that
     // runs out of memory after this one's parse) cannot reach it.
     hpsSeparator* takeRoot();
-    // The Inlines of the scene, in file order (none after destroyPartialScene).
-    const std::vector<InlinePlace>& getInlines() const { return inlines; }
     // The separators of Transforms whose scale only hps_VRO_ExactTransforms
     // keeps, with what they could not hold (ExactTransforms.h).
     ExactScales& getExactScales() { return exactScales; }
+    // The Inlines of the scene, in file order, and what the copies cost so
+    // far (no places after destroyPartialScene).  An Inline among a Switch's
+    // unchosen children is none of them; a USE copy of such a one reads its
+    // file itself, or copies the first such copy.
+    InlineList inlinesToRead() const;
+    // The parse is over: what was set aside for the USEs that could follow
+    // (a Switch's unchosen children) is freed.
+    void parseEnded();
 
     int beginNode(TokenCode nodeType) override;
     int endNode(TokenCode nodeType) override;
@@ -82,6 +115,7 @@ public:
     int endField(TokenCode field) override;
     int fieldValue(const char* text) override;
     bool takesElementRuns() const override { return valueSink != ValueSink::None; }
+    bool wantsChoiceEvents() const override { return reads(hps_VRO_Choices); }
     std::size_t fieldValueRun(const ElementRun& run) override;
     void markDefPending() override;
     void setDefName(const char* name) override;
@@ -132,6 +166,17 @@ private:
     int transformEvent(BuilderEvent event, TokenCode field, const char* text);
     int checkHeader(const char* text);
     int inlineEvent(BuilderEvent event, TokenCode field, const char* text);
+    // InlinePlaces.cpp
+    void addPlace(const InlinePlace& in, std::size_t original);
+    void registerCopiedPlaces(const hpsNode& original, const hpsNode& copy);
+
+    // Choices.cpp: Switch and LOD with hps_VRO_Choices.
+    struct OpenChoice;
+    int choiceEvent(TokenCode node, BuilderEvent event, TokenCode field, const char* text);
+    void keepOnlyChosen(const OpenChoice& choice);
+    void setAside(const OpenChoice& choice, const std::vector<hpsTransform*>& unchosenNodes);
+    void markUnchosenPlaces(const OpenChoice& choice, const std::unordered_set<const hpsNode*>& unchosenNodes);
+    void setAsideOrigins(std::size_t first, const std::vector<hpsTransform*>& unchosenNodes);
     int applyTransformField(TokenCode field, const char* text);
     int applyShapeField(const Primitive& primitive, TokenCode field, const char* text);
 
@@ -166,7 +211,6 @@ private:
     // triangles come from faces of four or more corners; those of the
     // meshes in a USE copy, which are the originals' (base/MeshOrigins.h).
     void recordMeshBuilt(const hpsTriPolyMeshHaptic& shape, std::size_t cut);
-    void recordCopiedMeshes(const hpsNode& original, const hpsNode& copy);
 
     // GridMesh.cpp: ElevationGrid (hps_VRO_Grids), through the face-set lists.
     int gridEvent(BuilderEvent event, TokenCode field, const char* text);
@@ -242,8 +286,36 @@ private:
     };
     GridData grid;
     ExtrusionData extrusion; // the Extrusion open now (ExtrusionMesh.cpp)
-    std::vector<InlinePlace> inlines;
+
+    // Every Inline place of the parse, in the order met, USE copies' too.
+    // `original` is the index of the place a copy copies (kRead for one
+    // whose file is read); `unchosen` marks a place that a Switch set aside.
+    struct MetPlace {
+        static constexpr std::size_t kRead = static_cast<std::size_t>(-1);
+        InlinePlace in;
+        std::size_t original;
+        bool unchosen;
+    };
+    std::vector<MetPlace> placesMet;
+    std::unordered_map<const hpsNode*, std::size_t> placeIndex; // place -> its index in placesMet
     bool inlineOpen = false; // the last of them is the Inline open now
+
+    // The Switch and LOD nodes open now, innermost last (Choices.cpp).
+    struct OpenChoice {
+        TokenCode type;          // Switch or LOD
+        hpsSeparator* parent;    // where its children's nodes hang (null: nowhere)
+        int first;               // the number of parent's children before it began
+        std::vector<int> bounds; // of its latest list: where each child's nodes begin, and the last ends
+        int chosen;              // whichChoice; 0 for a LOD
+        std::size_t firstOrigin; // the number of mesh origin records before it began
+        std::size_t firstPlace;  // the number of placesMet before it began
+    };
+    std::vector<OpenChoice> openChoices;
+    // The children that Switch and LOD did not choose, detached from the
+    // scene and kept for the USEs of the names inside them; and the origin
+    // records of their meshes, taken out of the list.
+    std::unique_ptr<hpsSeparator> unchosen;
+    SetAsideOrigins unchosenOrigins;
 
     // Where the values of the open field go once the first of them has
     // passed translateEvent and its checks (FaceSetMesh.cpp).  Nothing those

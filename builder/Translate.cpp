@@ -6,7 +6,8 @@
 // (FaceSetMesh.cpp); WorldInfo's title names the root; the header line is
 // checked.  Every other node type creates nothing, so what is nested inside
 // it (the geometry of a Shape, the children of a Switch or LOD) hangs under
-// the nearest enclosing separator.
+// the nearest enclosing separator; with hps_VRO_Choices a Switch or LOD
+// then takes back the children it does not choose (Choices.cpp).
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -71,6 +72,9 @@ int SceneBuilder::translateEvent(BuilderEvent event, const char* text) {
         return reads(hps_VRO_Grids) ? extrusionEvent(event, fieldCode, text) : 1;
     case tok::Inline:
         return reads(hps_VRO_Inline) ? inlineEvent(event, fieldCode, text) : 1;
+    case tok::Switch:
+    case tok::LOD:
+        return reads(hps_VRO_Choices) ? choiceEvent(nodeType, event, fieldCode, text) : 1;
     case tok::WorldInfo:
         if (event == BuilderEvent::FieldValue && fieldCode == tok::title && root) {
             // Once copied, a long title's text in the scanner's buffer can go:
@@ -145,11 +149,11 @@ int SceneBuilder::inlineEvent(BuilderEvent event, TokenCode field, const char* t
         hpsSeparator* separator = new hpsSeparator(); // running out of memory ends the read
         const int line = currentLine();
         inlineOpen = pushParent(separator);
-        if (inlineOpen) inlines.push_back({separator, {}, line});
+        if (inlineOpen) addPlace({separator, {}, line}, MetPlace::kRead);
         return 1;
     }
     case BuilderEvent::FieldValue:
-        if (inlineOpen && field == tok::url) inlines.back().urls.emplace_back(text);
+        if (inlineOpen && field == tok::url) placesMet.back().in.urls.emplace_back(text);
         return 1;
     case BuilderEvent::EndNode:
         if (inlineOpen) popParent();

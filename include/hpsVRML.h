@@ -127,7 +127,13 @@ enum hpsVRMLReadOption {
  * (directly or through others) and files nested more than 16 deep each give
  * an hps_VET_NoFile record naming the url, and the read goes on; the records
  * of an inlined file carry its lines, and their messages begin with its
- * path. */
+ * path.  A USE of a DEF'd Inline, or of a group holding one, holds a copy of
+ * what the Inline read (the file is read once), within the USE copy limit.
+ *
+ * Choices: a Switch builds choice[whichChoice], nothing for -1 (the default)
+ * or an index out of range; a LOD its first level.  A DEF inside a child not
+ * built still names its node for later USEs; such a child leaves no mesh
+ * origin record, and an Inline inside it is not read. */
 
 /* hpsReadVRMLFile with `options`: the same error list, the same null on a
  * syntax error, the same release on a null path. */

@@ -31,6 +31,16 @@ void switchList(int32_t listType);
 // element to its value action.
 void switchValueList(int32_t listType);
 
+// Switch's choice and LOD's level, for a sink that wants choice events
+// (EventSink::wantsChoiceEvents): the field's events, an empty value after
+// each of its elements, and whichChoice's value inside its own field
+// events.  Any other sink gets whichChoice's value alone and nothing else,
+// as for every field without field events.
+void beginChoiceField(int32_t field);
+void endChoiceElement();
+void endChoiceField(int32_t field);
+void choiceIndexValue(const char* text);
+
 // The parser's source of tokens: the scanner's, less the elements of the open
 // list, whose actions it performs itself (see ParseDriver.cpp).
 int nextParserToken();

@@ -234,6 +234,28 @@ void switchValueList(int32_t listType) {
     gOpenListSendsValues = true;
 }
 
+void beginChoiceField(int32_t field) {
+    if (wantsChoiceEvents()) beginField(static_cast<TokenCode>(field));
+}
+
+void endChoiceElement() {
+    if (wantsChoiceEvents()) fieldValue("");
+}
+
+void endChoiceField(int32_t field) {
+    if (wantsChoiceEvents()) endField(static_cast<TokenCode>(field));
+}
+
+void choiceIndexValue(const char* text) {
+    if (!wantsChoiceEvents()) {
+        fieldValue(text);
+        return;
+    }
+    beginField(tok::whichChoice);
+    fieldValue(text);
+    endField(tok::whichChoice);
+}
+
 void setListSwitchObserver(ListSwitchObserver observer) { gListObserver = observer; }
 
 void setParserListFastPath(bool enabled) { gListFastPath = enabled; }

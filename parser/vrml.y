@@ -259,6 +259,24 @@ nodeList
     | nodeList statement
     ;
 
+/* Switch's choice and LOD's level: an MFNode value whose elements the
+ * builder must tell apart, for it keeps only one of them.  Each element (a
+ * node, or a TC_NodeReference: USE, NULL, a skipped PointSet) is followed
+ * by its end, which only a sink that wants choice events hears of. */
+choiceValue
+    : choiceElement
+    | choiceList TC_CloseBracket { switchList(0); }
+    ;
+
+choiceList
+    : TC_OpenBracket { switchList(tok::TC_MFNode); }
+    | choiceList choiceElement
+    ;
+
+choiceElement
+    : statement { endChoiceElement(); }
+    ;
+
 /* ---------------------------------------------------- node-valued fields
  *
  * For the fields that wrap their value in field events.  A node-valued field
@@ -641,7 +659,7 @@ lodNode
 lodFields
     : LOD TC_OpenBrace { beginNode(tok::LOD); }
     | lodFields center TC_Vec3f { fieldValue(tokenText()); }
-    | lodFields level mfNodeValue
+    | lodFields level { beginChoiceField(tok::level); } choiceValue { endChoiceField(tok::level); }
     | lodFields range mfFloatValue
     ;
 
@@ -892,8 +910,8 @@ switchNode
     ;
 switchFields
     : Switch TC_OpenBrace { beginNode(tok::Switch); }
-    | switchFields choice mfNodeValue
-    | switchFields whichChoice TC_Int32 { fieldValue(tokenText()); }
+    | switchFields choice { beginChoiceField(tok::choice); } choiceValue { endChoiceField(tok::choice); }
+    | switchFields whichChoice TC_Int32 { choiceIndexValue(tokenText()); }
     ;
 
 /* Text */

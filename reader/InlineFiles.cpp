@@ -7,6 +7,11 @@
 // top-level nodes are moved into that separator; its own Inlines are
 // followed the same way, before its nodes move.
 //
+// A USE copy of an Inline, or of a group holding one, was made while its
+// place was still empty: its own place is filled afterwards with a copy of
+// what the original's place holds, the file being read once.  Such copies
+// cost what USE copies cost, against the holding file's limit.
+//
 // A url entry only ever names a local file: a path, relative to the
 // directory of the holding file unless it begins with "/", or a file: url of
 // one (file:name, file:/path, file:///path, file://localhost/path).  Any
@@ -21,7 +26,9 @@
 
 #include <sys/stat.h>
 
+#include "builder/SceneBuilder.h"
 #include "base/ErrorList.h"
+#include "base/EventSink.h"
 #include "base/Messages.h"
 #include "base/MeshOrigins.h"
 #include "reader/ReadFile.h"
@@ -135,8 +142,32 @@ void graft(std::unique_ptr<hpsSeparator> scene, hpsSeparator* place) {
     }
 }
 
-void readInlinesOf(const std::string& holder, const std::string& holderName,
-                   const std::vector<InlinePlace>& inlines, InlineRead& read);
+void readInlinesOf(const std::string& holder, const std::string& holderName, const InlineList& inlines,
+                   InlineRead& read);
+
+// Fills the place of a USE copy with copies of what its original's place
+// holds now (nothing when the original's file could not be read), and gives
+// their meshes the records of the meshes they copy.  `cost` is what the
+// holding file's copies have cost so far; beyond the limit the read ends as
+// running out of memory does, as a USE there would have.
+void fillCopy(const InlinePlace& in, std::size_t& cost) {
+    const hpsSeparator* original = in.copyOf;
+    for (int i = 0; i < original->getNumChildren(); ++i) {
+        const hpsTransform* child = original->getChild(i);
+        if (!child) continue;
+        cost += copyCostOf(child);
+        if (cost > useCopyLimit()) throw std::bad_alloc();
+        std::unique_ptr<hpsNode> copy(child->Clone());
+        hpsTransform* node = copy ? copy->AsTransform() : nullptr;
+        if (!node) continue;
+        in.place->addChild(node);
+        if (node->getParent() != in.place) continue;
+        copy.release();
+        recordCopiedMeshOrigins(*child, *node);
+        copyExactNotes(*child, *node);
+    }
+    noteInlinePlace(in.place);
+}
 
 // Reads the file of one Inline into its place.
 void readInline(const InlinePlace& in, const std::string& directory, const std::string& holderName,
@@ -165,13 +196,16 @@ void readInline(const InlinePlace& in, const std::string& directory, const std::
     ++read.filesRead;
     const std::size_t firstRecord = recordCount();
     const std::size_t firstOrigin = meshOriginCount();
-    std::vector<InlinePlace> inner;
+    InlineList inner;
     std::unique_ptr<hpsSeparator> scene;
     {
         // Closed however the read ends (running out of memory throws).
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
         scene.reset(readOpenFile(file, path.c_str(), read.options, &inner));
     }
+    // The scene is the reader's now: a later failure must not find it in
+    // the builder and free it a second time (reportSyntaxError).
+    installCurrentBuilder(nullptr);
     // Running out of memory in that file ends this read as anywhere else:
     // no scene, one record (the read entry's).
     if (!scene && takeOutOfMemoryRecord()) throw std::bad_alloc();
@@ -185,18 +219,24 @@ void readInline(const InlinePlace& in, const std::string& directory, const std::
     read.chain.pop_back();
     deepenMeshOriginsFrom(firstOrigin); // the meshes of its own Inlines go one deeper still
     graft(std::move(scene), in.place);
-    if (read.options & hps_VRO_ExactTransforms) noteInlinePlace(in.place);
+    noteInlinePlace(in.place);
 }
 
-void readInlinesOf(const std::string& holder, const std::string& holderName,
-                   const std::vector<InlinePlace>& inlines, InlineRead& read) {
+// Originals come before their copies in the list, so each copy finds its
+// original's place filled already.
+void readInlinesOf(const std::string& holder, const std::string& holderName, const InlineList& inlines,
+                   InlineRead& read) {
     const std::string directory = directoryOf(holder);
-    for (const InlinePlace& in : inlines) readInline(in, directory, holderName, read);
+    std::size_t cost = inlines.copyCost;
+    for (const InlinePlace& in : inlines.places) {
+        if (in.copyOf) fillCopy(in, cost);
+        else readInline(in, directory, holderName, read);
+    }
 }
 
 } // namespace
 
-void readInlines(const char* holder, const std::vector<InlinePlace>& inlines, unsigned options) {
+void readInlines(const char* holder, const InlineList& inlines, unsigned options) {
     InlineRead read{options, {}, 0};
     struct stat st;
     if (stat(holder, &st) == 0) read.chain.push_back({st.st_dev, st.st_ino});

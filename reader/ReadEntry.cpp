@@ -177,8 +177,7 @@ std::FILE* openForReading(const char* path) {
     return f;
 }
 
-hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options,
-                           std::vector<InlinePlace>* inlines) {
+hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options, InlineList* inlines) {
     installCurrentBuilder(nullptr);
     SceneBuilder* builder = new SceneBuilder(options); // running out of memory throws
     installCurrentBuilder(builder);
@@ -189,7 +188,8 @@ hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options,
         InputSource input(file);
         parseInput(input);
     }
-    if (inlines) *inlines = builder->getInlines();
+    if (inlines) *inlines = builder->inlinesToRead();
+    builder->parseEnded();
     hpsSeparator* root = builder->getRoot(); // null after a syntax error
     if (root && (options & hps_VRO_ExactTransforms)) keepExactScalesOf(*root, builder->getExactScales(), gExact.scales);
     // The scene is the caller's now: should memory run out later in this
@@ -198,6 +198,10 @@ hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options,
 }
 
 void noteInlinePlace(const hpsSeparator* place) { gExact.places.insert(place); }
+
+void copyExactNotes(const hpsNode& original, const hpsNode& copy) {
+    if (!gExact.scales.empty()) copyExactScales(original, copy, gExact.scales);
+}
 
 } // namespace hpsvrml
 
@@ -220,13 +224,18 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
     hpsSeparator* root = nullptr;
     OutOfMemoryReserve reserve;
     try {
-        std::vector<InlinePlace> inlines;
+        InlineList inlines;
         root = readOpenFile(file, path, options, (options & hps_VRO_Inline) ? &inlines : nullptr);
         std::fclose(file);
         file = nullptr;
         // The scene is the caller's from here; the files its Inlines name are
-        // read by builders of their own.
-        if (root && !inlines.empty()) readInlines(path, inlines, options);
+        // read by builders of their own.  Its builder goes first: running
+        // out of memory from here on frees the scene here, never through
+        // the builder too.
+        if (root && !inlines.places.empty()) {
+            installCurrentBuilder(nullptr);
+            readInlines(path, inlines, options);
+        }
         if (root) bakeExactTransforms(*root, gExact.scales, gExact.places);
         gExact.clear();
     } catch (...) {

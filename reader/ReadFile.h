@@ -21,15 +21,18 @@ std::FILE* openForReading(const char* path);
 // not emptied.  `inlines`, when given, receives the places of the scene's
 // Inlines.  Running out of memory throws std::bad_alloc, to the read entry's
 // one ending.
-hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options,
-                           std::vector<InlinePlace>* inlines);
+hpsSeparator* readOpenFile(std::FILE* file, const char* path, unsigned options, InlineList* inlines);
 
-// Notes the place of an Inline whose file was read into it, for the bake of
-// exact transforms (ReadEntry.cpp).
+// Notes the place of an Inline whose file was read (or copied) into it, for
+// the bake of exact transforms (ReadEntry.cpp).
 void noteInlinePlace(const hpsSeparator* place);
+// Notes the exact scales of the separators of `copy`, a clone of the grafted
+// `original`, as those of the original are noted.
+void copyExactNotes(const hpsNode& original, const hpsNode& copy);
 
 // Fills the places of the Inlines of the file at `holder` with the scenes of
-// the files they name, and theirs in turn (InlineFiles.cpp).
-void readInlines(const char* holder, const std::vector<InlinePlace>& inlines, unsigned options);
+// the files they name, and theirs in turn, and the places of USE copies with
+// copies of those scenes (InlineFiles.cpp).
+void readInlines(const char* holder, const InlineList& inlines, unsigned options);
 
 } // namespace hpsvrml

@@ -40,18 +40,24 @@ std::string headerTrace() {
     return join({"list -1", "beginNode TC_Header", eventtest::describe(header), "endNode TC_Header", "list 0"});
 }
 
-ParseRun parseText(std::string_view text) {
+namespace {
+
+ParseRun parseTextWith(std::string_view text, bool choiceEvents) {
     hpsvrml::InputSource input(text.data(), text.size());
-    return parseInput(input);
+    return parseInput(input, choiceEvents);
 }
 
-ParseRun parseInput(hpsvrml::InputSource& input) {
+} // namespace
+
+ParseRun parseText(std::string_view text) { return parseTextWith(text, false); }
+
+ParseRun parseInput(hpsvrml::InputSource& input, bool choiceEvents) {
     std::vector<std::string> entries;
     gEntries = &entries;
     hpsVRMLClearErrors();
     ParseRun run;
     run.result = eventtest::recordParse(
-        input, [](const eventtest::Event& e) { note(eventtest::describe(e)); }, noteListSwitch);
+        input, [](const eventtest::Event& e) { note(eventtest::describe(e)); }, noteListSwitch, choiceEvents);
     gEntries = nullptr;
     run.trace = join(entries);
     while (hpsVRMLGetNumErrors() > 0) {
@@ -61,8 +67,8 @@ ParseRun parseInput(hpsvrml::InputSource& input) {
     return run;
 }
 
-ParseRun parseBody(std::string_view body) {
-    ParseRun run = parseText(std::string(kHeader) + std::string(body));
+ParseRun parseBody(std::string_view body, bool choiceEvents) {
+    ParseRun run = parseTextWith(std::string(kHeader) + std::string(body), choiceEvents);
     const std::string prefix = headerTrace();
     EXPECT_EQ(run.trace.compare(0, prefix.size(), prefix), 0)
         << "trace does not begin with the header's events: " << run.trace;

@@ -44,12 +44,13 @@ std::string headerTrace();
 // and every record left in the list.
 ParseRun parseText(std::string_view text);
 
-// The same over any input source (a file, compressed data).
-ParseRun parseInput(hpsvrml::InputSource& input);
+// The same over any input source (a file, compressed data); `choiceEvents`:
+// the recording sink asks for the choice events.
+ParseRun parseInput(hpsvrml::InputSource& input, bool choiceEvents = false);
 
 // parseText(kHeader + body), with the header's own trace and separator cut
 // from the front of the returned trace (asserted to be there).
-ParseRun parseBody(std::string_view body);
+ParseRun parseBody(std::string_view body, bool choiceEvents = false);
 
 // Joins entries with "; ", skipping empty ones.
 std::string join(const std::vector<std::string>& entries);

@@ -286,6 +286,42 @@ const TraceCase kTraceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, ParserTrace, ::testing::ValuesIn(kTraceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A sink that wants choice events (a builder that keeps one child) hears
+// Switch's choice and LOD's level as fields, each element followed by an
+// empty value, and whichChoice inside its field events; the other sinks
+// hear what ChildrenWithoutFieldEvents shows.  Each element's end comes
+// before the next element is scanned, so a USE there falls after it.
+class ChoiceTrace : public ::testing::TestWithParam<TraceCase> {};
+
+TEST_P(ChoiceTrace, GivesTheExpectedEvents) {
+    const TraceCase& c = GetParam();
+    parsertest::ParseRun run = parseBody(c.body, true);
+    EXPECT_EQ(run.result, 0) << c.body;
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front().message;
+    EXPECT_EQ(run.trace, c.trace) << c.body;
+}
+
+const TraceCase kChoiceCases[] = {
+    {"ElementsEndApart",
+     "Switch { choice [ Group { } USE a NULL Shape { geometry PointSet { } } ] whichChoice 0x1 }",
+     "beginNode Switch; beginField choice; list TC_MFNode; beginNode Group; endNode Group; value \"\"; "
+     "use a; value \"\"; value \"\"; beginNode Shape; endNode Shape; value \"\"; list 0; endField choice; "
+     "beginField whichChoice; value \"0x1\"; endField whichChoice; endNode Switch"},
+    {"SingleElementWithoutBrackets", "Switch { choice USE a }",
+     "beginNode Switch; beginField choice; use a; value \"\"; endField choice; endNode Switch"},
+    {"EmptyList", "Switch { choice [ ] }",
+     "beginNode Switch; beginField choice; list TC_MFNode; list 0; endField choice; endNode Switch"},
+    {"LodLevelsAndCenter", "LOD { center 1 2 3 level [ Group { } ] range [ 5 ] }",
+     "beginNode LOD; value \"1 2 3\"; beginField level; list TC_MFNode; beginNode Group; endNode Group; "
+     "value \"\"; list 0; endField level; list TC_MFFloat; value \"5\"; list 0; endNode LOD"},
+    {"NestedChoices", "Switch { choice Switch { choice [ USE a ] } }",
+     "beginNode Switch; beginField choice; beginNode Switch; beginField choice; list TC_MFNode; use a; "
+     "value \"\"; list 0; endField choice; endNode Switch; value \"\"; endField choice; endNode Switch"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, ChoiceTrace, ::testing::ValuesIn(kChoiceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The header's events carry the first 15 characters of the leading run of
 // the file (what the header check reads; the rest is skipped, so a long
 // licence comment costs nothing), and come before anything after it is

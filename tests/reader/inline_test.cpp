@@ -1,7 +1,9 @@
 // Inline read with hps_VRO_Inline: relative, file: and gzip files, a url
 // entry of another scheme passed over, a missing file, a file that inlines
 // itself, two levels and the depth limit, a syntax error inside an inlined
-// file, and the default read that reads no Inline.
+// file, and the default read that reads no Inline.  USE copies of an Inline,
+// or of a group holding one, hold copies of the inlined scene; with
+// hps_VRO_Choices an Inline among a Switch's unchosen children is not read.
 //
 // Each row writes its files into a fresh directory and reads "top.wrl";
 // "$D/" in the expected records stands for that directory.
@@ -19,6 +21,7 @@
 #include <hpsVRML.h>
 
 #include "GzipFixtures.h"
+#include "builder/SceneBuilder.h"
 #include "builder/SceneSummary.h"
 
 namespace {
@@ -70,6 +73,7 @@ struct InlineRow {
     std::vector<File> files; // the first is top.wrl
     const char* summary;
     const char* errors;
+    unsigned options = hps_VRO_Inline;
 };
 
 class InlineRows : public testing::TestWithParam<InlineRow> {};
@@ -78,7 +82,7 @@ TEST_P(InlineRows, ReadsTheNamedFiles) {
     const InlineRow& row = GetParam();
     Directory dir;
     for (const File& f : row.files) dir.write(f);
-    const ReadResult r = readPath(dir.path() + "top.wrl", hps_VRO_Inline);
+    const ReadResult r = readPath(dir.path() + "top.wrl", row.options);
     EXPECT_EQ(r.summary, row.summary);
     EXPECT_EQ(r.errors, dir.expand(row.errors));
     EXPECT_EQ(r.out, "");
@@ -131,6 +135,112 @@ INSTANTIATE_TEST_SUITE_P(
                    {"sub/bad.wrl", "Shape { geometry Box { size 1 1 } }\n"}},
                   "Sep[Sep Sphere(1 1)]", "SyntaxError@2:$D/sub/bad.wrl: 1 1"}),
     rowName);
+
+const File kMid{"sub/mid.wrl", "Transform { translation 0 1 0 children Inline { url \"box.wrl\" } }\n"};
+const char kMidScene[] = "Sep t(0 1 0)[Sep[Box(1 1 1)]]";
+
+INSTANTIATE_TEST_SUITE_P(
+    UseCopies, InlineRows,
+    testing::Values(
+        InlineRow{"UseOfADefdInline",
+                  {{"top.wrl", "DEF I Inline { url \"sub/box.wrl\" }\nTransform { translation 1 0 0 children USE I }\n"},
+                   kBox},
+                  "Sep[Sep#I[Box(1 1 1)] Sep t(1 0 0)[Sep#I[Box(1 1 1)]]]", ""},
+        InlineRow{"UseOfATransformHoldingAnInline",
+                  {{"top.wrl", "DEF T Transform { children [ Shape { geometry Sphere { } } "
+                               "Inline { url \"sub/box.wrl\" } ] }\nUSE T\n"},
+                   kBox},
+                  "Sep[Sep#T[Sphere(1 1) Sep[Box(1 1 1)]] Sep#T[Sphere(1 1) Sep[Box(1 1 1)]]]", ""},
+        // A copy of a copy copies the same content.
+        InlineRow{"UseOfAGroupHoldingAUse",
+                  {{"top.wrl", "DEF I Inline { url \"sub/box.wrl\" }\nDEF G Group { children USE I }\nUSE G\n"},
+                   kBox},
+                  "Sep[Sep#I[Box(1 1 1)] Sep#G[Sep#I[Box(1 1 1)]] Sep#G[Sep#I[Box(1 1 1)]]]", ""},
+        // The inlined file's own Inlines come along in the copy.
+        InlineRow{"UseOfAnInlineWhoseFileInlinesAnother",
+                  {{"top.wrl", "DEF I Inline { url \"sub/mid.wrl\" }\nUSE I\n"}, kMid, kBox},
+                  "Sep[Sep#I[Sep t(0 1 0)[Sep[Box(1 1 1)]]] Sep#I[Sep t(0 1 0)[Sep[Box(1 1 1)]]]]", ""},
+        // An inlined file that USEs its own Inline.
+        InlineRow{"UseOfAnInlineInsideAnInlinedFile",
+                  {{"top.wrl", "Inline { url \"sub/uses.wrl\" }\n"},
+                   {"sub/uses.wrl", "DEF J Inline { url \"box.wrl\" }\nUSE J\n"},
+                   kBox},
+                  "Sep[Sep[Sep#J[Box(1 1 1)] Sep#J[Box(1 1 1)]]]", ""},
+        // No file, no content: the copy is as empty as its original, and
+        // the one Inline that was not read has the one record.
+        InlineRow{"UseOfAMissingFileIsEmptyWithOneRecord",
+                  {{"top.wrl", "DEF I Inline { url \"gone.wrl\" }\nUSE I\nUSE I\n"}},
+                  "Sep[Sep#I Sep#I Sep#I]", "NoFile@2:Inline: no readable local file in url \"gone.wrl\""},
+        // The content the depth limit cut short is copied as it is.
+        InlineRow{"UseOfAnInlineThatClosesACycle",
+                  {{"top.wrl", "DEF I Inline { url \"sub/back.wrl\" }\nUSE I\n"},
+                   {"sub/back.wrl", "Shape { geometry Sphere { } }\nInline { url \"../top.wrl\" }\n"}},
+                  "Sep[Sep#I[Sphere(1 1) Sep] Sep#I[Sphere(1 1) Sep]]",
+                  "NoFile@3:$D/sub/back.wrl: Inline: the file inlines itself through url \"../top.wrl\""}),
+    rowName);
+
+constexpr unsigned kInlineChoices = hps_VRO_Inline | hps_VRO_Choices;
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, InlineRows,
+    testing::Values(
+        // Not in the scene, so not read: no record of the missing file.
+        InlineRow{"UnchosenInlineIsNotRead",
+                  {{"top.wrl", "Switch { whichChoice 1 choice [ Inline { url \"gone.wrl\" } "
+                               "Inline { url \"sub/box.wrl\" } ] }\n"},
+                   kBox},
+                  "Sep[Sep[Box(1 1 1)]]", "", kInlineChoices},
+        InlineRow{"EveryInlineReadWithoutChoices",
+                  {{"top.wrl", "Switch { whichChoice 1 choice [ Inline { url \"gone.wrl\" } "
+                               "Inline { url \"sub/box.wrl\" } ] }\n"},
+                   kBox},
+                  "Sep[Sep Sep[Box(1 1 1)]]", "NoFile@2:Inline: no readable local file in url \"gone.wrl\""},
+        // A USE of an unchosen Inline is in the scene: the first copy reads
+        // the file, the second copies the first.
+        InlineRow{"UseOfAnUnchosenInline",
+                  {{"top.wrl", "Switch { choice [ DEF I Inline { url \"sub/box.wrl\" } ] }\n"
+                               "Transform { children USE I }\nUSE I\n"},
+                   kBox},
+                  "Sep[Sep[Sep#I[Box(1 1 1)]] Sep#I[Box(1 1 1)]]", "", kInlineChoices},
+        InlineRow{"UseOfAnUnchosenMissingInlineHasOneRecord",
+                  {{"top.wrl", "Switch { choice [ DEF I Inline { url \"gone.wrl\" } ] }\nUSE I\nUSE I\n"}},
+                  "Sep[Sep#I Sep#I]", "NoFile@3:Inline: no readable local file in url \"gone.wrl\"",
+                  kInlineChoices},
+        InlineRow{"SwitchInsideAnInlinedFile",
+                  {{"top.wrl", "Inline { url \"sub/switch.wrl\" }\n"},
+                   {"sub/switch.wrl", "Switch { choice [ Inline { url \"box.wrl\" } "
+                                      "Shape { geometry Sphere { } } ] whichChoice 1 }\n"},
+                   kBox},
+                  "Sep[Sep[Sphere(1 1)]]", "", kInlineChoices}),
+    rowName);
+
+// The copies of an inlined scene cost what USE copies cost, against the
+// limit of the file that holds the USE: beyond it the read ends as running
+// out of memory does, as a USE there would have.
+TEST(Inline, UseCopiesCountAgainstTheCopyLimit) {
+    Directory dir;
+    std::string boxes;
+    for (int i = 0; i < 20; ++i) boxes += "Shape { geometry Box { } }\n";
+    dir.write({"sub/boxes.wrl", boxes});
+    dir.write({"top.wrl", "DEF I Inline { url \"sub/boxes.wrl\" }\nUSE I\n"});
+    dir.write({"once.wrl", "DEF I Inline { url \"sub/boxes.wrl\" }\n"});
+    // The USE copies the empty place (8); its content, 20 boxes (160).
+    hpsvrml::setUseCopyLimit(8 + 160);
+    const ReadResult fits = readPath(dir.path() + "top.wrl", hps_VRO_Inline);
+    hpsvrml::setUseCopyLimit(8 + 160 - 1);
+    const ReadResult over = readPath(dir.path() + "top.wrl", hps_VRO_Inline);
+    const ReadResult once = readPath(dir.path() + "once.wrl", hps_VRO_Inline);
+    hpsvrml::setUseCopyLimit(0);
+    ASSERT_TRUE(fits.root) << fits.errors;
+    EXPECT_EQ(fits.root->getNumChildren(), 2);
+    EXPECT_EQ(fits.root->getChild(1)->getTypeId(), fits.root->getChild(0)->getTypeId());
+    EXPECT_EQ(static_cast<const hpsSeparator*>(fits.root->getChild(1))->getNumChildren(), 20);
+    EXPECT_EQ(over.summary, "null");
+    EXPECT_NE(over.errors.find("SyntaxError@"), std::string::npos) << over.errors;
+    EXPECT_NE(over.errors.find(":out of memory"), std::string::npos) << over.errors;
+    // Without the USE the same file fits: the limit is the copies'.
+    EXPECT_TRUE(once.root) << once.errors;
+}
 
 TEST(Inline, AbsoluteFileUrl) {
     Directory dir;

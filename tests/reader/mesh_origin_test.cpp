@@ -96,7 +96,8 @@ const char kGrid[] = "Shape { geometry ElevationGrid { xDimension 3 zDimension 3
 // two caps of 2.
 const char kExtrusion[] = "Shape { geometry Extrusion { } }\n";
 
-constexpr unsigned kPolygons = hps_VRO_Polygons, kGrids = hps_VRO_Grids, kInline = hps_VRO_Inline;
+constexpr unsigned kPolygons = hps_VRO_Polygons, kGrids = hps_VRO_Grids, kInline = hps_VRO_Inline,
+                   kChoices = hps_VRO_Choices;
 
 struct OriginRow {
     const char* name;
@@ -174,6 +175,43 @@ INSTANTIATE_TEST_SUITE_P(
                    {"bad.wrl", std::string("DEF T ") + kQuad + "USE T\nShape { geometry Box { size 1 1 } }\n"},
                    {"good.wrl", std::string("DEF T ") + kTriangle + "USE T\n"}},
                   kInline | kPolygons, "1/0/0@1 1/0/0@1"}),
+    rowName);
+
+// The list describes the scene alone: a Switch's unchosen children, and a
+// LOD's levels after the first, leave no record; a USE copy of a mesh among
+// them is in the scene, with the counts of the mesh it copies.  A USE copy
+// of an Inline holds copies of the inlined meshes, as deep as theirs.
+INSTANTIATE_TEST_SUITE_P(
+    ChoicesAndInlineCopies, OriginRows,
+    testing::Values(
+        OriginRow{"UnchosenMeshesLeaveNoRecord",
+                  {{"top.wrl", std::string(kGrid) + "Switch { whichChoice 1 choice [ " + kQuad + kTriangle + kMix +
+                               " ] }\n" + kQuad}},
+                  kPolygons | kGrids | kChoices, "0/0/8@0 1/0/0@0 0/2/0@0"},
+        OriginRow{"OnlyTheFirstLevelsMeshes",
+                  {{"top.wrl", std::string("LOD { level [ Group { children [ ") + kQuad + kTriangle + " ] } " + kMix +
+                               " ] }\n"}},
+                  kPolygons | kChoices, "0/2/0@0 1/0/0@0"},
+        OriginRow{"NoChoiceMakesEveryRecord",
+                  {{"top.wrl", std::string("Switch { whichChoice 1 choice [ ") + kQuad + kTriangle + " ] }\n"}},
+                  kPolygons, "0/2/0@0 1/0/0@0"},
+        OriginRow{"UseCopyOfAnUnchosenMesh",
+                  {{"top.wrl", std::string("Switch { choice [ DEF Q ") + kQuad + " ] }\nUSE Q\n"}},
+                  kPolygons | kChoices, "0/2/0@0"},
+        OriginRow{"UseCopyOfAnInlinedFile",
+                  {{"top.wrl", std::string("DEF I Inline { url \"mid.wrl\" }\n") + kTriangle + "USE I\n"},
+                   {"mid.wrl", std::string(kQuad) + "Inline { url \"leaf.wrl\" }\n"},
+                   {"leaf.wrl", kGrid}},
+                  kInline | kPolygons | kGrids, "1/0/0@0 0/2/0@1 0/0/8@2 0/2/0@1 0/0/8@2"},
+        OriginRow{"UseCopyOfAnInlineInsideAnInlinedFile",
+                  {{"top.wrl", "Inline { url \"mid.wrl\" }\n"},
+                   {"mid.wrl", "DEF J Inline { url \"leaf.wrl\" }\nTransform { children USE J }\n"},
+                   {"leaf.wrl", kTriangle}},
+                  kInline, "1/0/0@2 1/0/0@2"},
+        OriginRow{"UnchosenInlineIsNotRead",
+                  {{"top.wrl", "Switch { whichChoice 1 choice [ Inline { url \"leaf.wrl\" } NULL ] }\n"},
+                   {"leaf.wrl", kTriangle}},
+                  kInline | kChoices, ""}),
     rowName);
 
 TEST(MeshOrigins, EmptiedByEveryReadAndByTheRelease) {

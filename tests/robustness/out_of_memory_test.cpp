@@ -91,6 +91,20 @@ std::string gzipped(const std::string& text) {
 
 std::string compressedSmallNodes() { return gzipped(manySmallNodes()); }
 
+// Switch and LOD that set children aside, named nodes and meshes among
+// them, and USE copies of those: whatever was set aside when memory ran out
+// is freed with the builder.
+std::string choicesAndCopies() {
+    std::string text = manySmallNodes();
+    for (int i = 0; i < 20; ++i)
+        text += "Switch { whichChoice " + std::to_string(i % 3) +
+                " choice [ DEF S" + std::to_string(i) + " Transform { children [ Shape { geometry Box { } } ] }"
+                " Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }"
+                " coordIndex [ 0 1 2 ] } } NULL ] }\n"
+                "LOD { level [ Group { } USE S" + std::to_string(i) + " ] }\nUSE S" + std::to_string(i) + "\n";
+    return text;
+}
+
 class File {
 public:
     explicit File(const std::string& text, const char* name = "scene")
@@ -185,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FailedAllocation,
                                            OomRow{"ExactTransforms", distortedShapes, 4000,
                                                   hps_VRO_ExactTransforms | hps_VRO_Polygons},
                                            OomRow{"Inlines", inlinedShapes, 4000,
-                                                  hps_VRO_Inline | hps_VRO_ExactTransforms, inlinedChild}),
+                                                  hps_VRO_Inline | hps_VRO_ExactTransforms, inlinedChild},
+                                           OomRow{"Choices", choicesAndCopies, 1000, hps_VRO_Choices}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

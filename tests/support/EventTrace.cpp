@@ -181,8 +181,8 @@ void EventRecorder::finish() {
 }
 
 int recordParse(hpsvrml::InputSource& input, EventRecorder::Listener listener,
-                void (*onListSwitch)(int32_t listType)) {
-    auto* recorder = new EventRecorder(std::move(listener));
+                void (*onListSwitch)(int32_t listType), bool choiceEvents) {
+    auto* recorder = new EventRecorder(std::move(listener), choiceEvents);
     hpsvrml::installCurrentBuilder(recorder); // the reader's slot owns it from here
     hpsvrml::setListSwitchObserver(onListSwitch);
     hpsvrml::setScannerInput(&input);

@@ -70,7 +70,8 @@ class EventRecorder : public hpsvrml::EventSink {
 public:
     // Called with every event as it comes, after it is recorded.
     using Listener = std::function<void(const Event&)>;
-    explicit EventRecorder(Listener listener = {}) : listener_(std::move(listener)) {}
+    explicit EventRecorder(Listener listener = {}, bool choiceEvents = false)
+        : listener_(std::move(listener)), choiceEvents_(choiceEvents) {}
 
     int beginNode(hpsvrml::TokenCode t) override { return take({Kind::BeginNode, t, {}, 0}); }
     int endNode(hpsvrml::TokenCode t) override { return take({Kind::EndNode, t, {}, 0}); }
@@ -81,6 +82,7 @@ public:
     void setDefName(const char* name) override { take({Kind::DefName, 0, name, 0}); }
     void useNode(const char* name) override { take({Kind::Use, 0, name, 0}); }
     void destroyPartialScene() override { take({Kind::Destroy, 0, {}, 0}); }
+    bool wantsChoiceEvents() const override { return choiceEvents_; }
 
     const std::vector<Event>& events() const { return events_; }
     // Each event that came out of order, and what was left open at the end
@@ -92,6 +94,7 @@ private:
     int take(Event event);
 
     Listener listener_;
+    bool choiceEvents_;
     std::vector<Event> events_;
     OrderCheck order_;
     std::vector<std::string> faults_;
@@ -100,9 +103,10 @@ private:
 // Parses `input` with an EventRecorder as the sink, each event handed to
 // `listener` and each list switch to `onListSwitch` (may be null), and fails
 // the running test for every event out of order.  Returns parseScene's
-// result; the error list holds the parse's records.
+// result; the error list holds the parse's records.  `choiceEvents`: the
+// recorder asks for the choice events (EventSink::wantsChoiceEvents).
 int recordParse(hpsvrml::InputSource& input, EventRecorder::Listener listener,
-                void (*onListSwitch)(int32_t listType));
+                void (*onListSwitch)(int32_t listType), bool choiceEvents = false);
 
 // Sends the events of `trace` to `sink` in order.  Returns "" when each
 // event got the result the trace expects (refused where it has a "!",
