@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -281,6 +283,27 @@ TEST(ExactTransforms, UseCopiesAreBakedWhereTheyStand) {
     // Each mesh has a record of its own, the copies' pointing at the copies.
     ASSERT_EQ(hpsVRMLGetNumMeshOrigins(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(hpsVRMLGetMeshOrigin(i).shape, findMesh(r.root.get(), i));
+}
+
+// An inlined file's Transforms are baked under the holding file's, and a
+// USE of the Inline is baked where it stands, its copied content included.
+TEST(ExactTransforms, InlinedFilesAndTheirCopiesAreBakedWhereTheyStand) {
+    const VrmlTransform inner = with(scaled(1, 3, 1), turned(1, 0, 0, 0.4, {0, 1, 0}));
+    const VrmlTransform outer = with(scaled(2, 1, 1), turned(0, 0, 1, 0.2, {1, 0, 0}));
+    const VrmlTransform other = with(scaled(1, 1, 5), turned(0, 1, 0, 0.7, {0, 0, 9}));
+    const std::string child = testing::TempDir() + "hps_exact_child.wrl";
+    {
+        std::ofstream out(child);
+        out << "#VRML V2.0 utf8\n" << nested({inner}, cubeShape()) << "\n";
+    }
+    const std::string text = "#VRML V2.0 utf8\n" + nested({outer}, "DEF I Inline { url \"" + child + "\" }") + "\n" +
+                             nested({other}, "USE I") + "\n";
+    const ReadResult r = readText(text, hps_VRO_ExactTransforms | hps_VRO_Inline);
+    ASSERT_TRUE(r.root) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    expectCubeUnder(findMesh(r.root.get(), 0), compose({outer, inner}), "inlined");
+    expectCubeUnder(findMesh(r.root.get(), 1), compose({other, inner}), "copy of the Inline");
+    std::remove(child.c_str());
 }
 
 // Normals go by the inverse transpose, normalised: under scale 1 2 1 the
