@@ -46,6 +46,7 @@ string(APPEND text
   "vec3=\" 0 1 0\"\n"
   "rotation=\" 0 0 1 1.57\"\n"
   "exponent=\"1e9\"\n"
+  "trailing_point=\"1.\"\n"
   "hex=\"0x\"\n"
   "big=\"2147483648\"\n"
   "gzip_magic=\"\\x1f\\x8b\\x08\"\n")

@@ -46,6 +46,13 @@ const SameScene kCases[] = {
      "PROTO Holder [ exposedField MFNode kids [ ] ] { Group { children IS kids } }\n"
      "Holder { kids Shape { geometry Sphere { } } }",
      "Group { children Shape { geometry Sphere { } } }"},
+    // Values that end in their point pass through the expansion whole.
+    {"trailingPoints",
+     "PROTO Dot [ field SFFloat r 1. field SFVec3f at 1. 2.e0 -3. ] {\n"
+     "  Transform { translation IS at children Shape { geometry Sphere { radius IS r } } } }\n"
+     "Dot { } Dot { r 2.E-1 at 0.,0,1.}",
+     "Transform { translation 1 2 -3 children Shape { geometry Sphere { radius 1 } } }\n"
+     "Transform { translation 0 0 1 children Shape { geometry Sphere { radius 0.2 } } }"},
     {"geometryBody", "Shape { geometry Ball { r 3 } } Shape { geometry Ball { } }",
      "Shape { geometry Sphere { radius 3 } } Shape { geometry Sphere { radius 0.5 } }"},
     {"protoInsideBody",
