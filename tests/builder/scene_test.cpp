@@ -74,7 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
         SceneRow{"OtherNodesCreateNothing",
                  "Viewpoint { position 0 0 10 } DirectionalLight { direction 0 -1 0 } "
                  "NavigationInfo { type \"EXAMINE\" } Background { skyColor 0 0 1 }",
-                 "Sep", ""}),
+                 "Sep", ""},
+        // VRML97 spells the image fields with "Url"; files also use "URL".
+        SceneRow{"BackgroundUrlFieldsInBothSpellings",
+                 "Background { frontUrl [ \"f.gif\" ] backUrl \"b.gif\" leftUrl [ ] rightUrl [ \"r.gif\" ]\n"
+                 "topUrl \"t.gif\" bottomUrl [ \"u.gif\" ] frontURL \"F.gif\" backURL [ ] leftURL \"l.gif\"\n"
+                 "rightURL [ ] topURL [ ] bottomURL \"U.gif\" } Shape { geometry Box { } }",
+                 "Sep[Box(2 2 2)]", ""},
+        SceneRow{"BackgroundUrlInAnotherCaseIsNoField", "Background { backurl [ ] }", "null",
+                 "SyntaxError@2:backurl"}),
     rowName);
 
 // --- primitive sizes and bounding radii ----------------------------------------
