@@ -5,6 +5,7 @@
 // Every row runs three ways (fast path on, rules alone, one-byte input
 // blocks), which must all give the row's trace.
 #include <ostream>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -328,6 +329,64 @@ const std::vector<Row>& rows() {
              {tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1), end(1)}},
             {"PointSetCutShort", "PointSet { ", kNormal, {end(1)}},
 
+            // A PointSet given as a geometry keeps the Coordinate DEF'd in
+            // its coord field: the builder gets that Coordinate's events, as
+            // the parser would send them, and the PointSet is still one node
+            // reference.  Nowhere else is anything kept.
+            {"PointSetKeepsItsDefdCoordinate",
+             "geometry PointSet { color Color { } coord DEF P Coordinate { point [ 1. 2 3, 4 5 6 ] } } Box",
+             kNormal,
+             {tk(t::geometry, "geometry", 1), call("markDefPending"), call("setDefName", "P"),
+              "beginNode Coordinate", "beginField point", "value \"1. 2 3\"", "value \"4 5 6\"",
+              "endField point", "endNode Coordinate", tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1),
+              end(1)}},
+            {"PointSetKeptCoordinateOverLinesAndComments",
+             "geometry PointSet {\n coord # c {\n DEF P\n Coordinate{point[1 2 3\n# ]\n]}}\nBox", kNormal,
+             {tk(t::geometry, "geometry", 1), call("markDefPending"), call("setDefName", "P"),
+              "beginNode Coordinate", "beginField point", "value \"1 2 3\"", "endField point",
+              "endNode Coordinate", tk(t::TC_NodeReference, "}", 6), tk(t::Box, "Box", 7), end(7)}},
+            // The PointSet's own DEF name is pending again after the
+            // Coordinate, as it was before it.
+            {"DefdPointSetKeepsItsName",
+             "geometry DEF PS PointSet { coord DEF P Coordinate { point [ 1 2 3 ] } }", kNormal,
+             {tk(t::geometry, "geometry", 1), call("markDefPending"), call("setDefName", "PS"),
+              call("markDefPending"), call("setDefName", "P"), "beginNode Coordinate", "beginField point",
+              "value \"1 2 3\"", "endField point", "endNode Coordinate", call("markDefPending"),
+              call("setDefName", "PS"), tk(t::TC_NodeReference, "}", 1), end(1)}},
+            // Anything but points ends the Coordinate with the points it has;
+            // the skip goes on inside its brace.
+            {"PointSetJunkEndsTheKeptCoordinate",
+             "geometry PointSet { coord DEF P Coordinate { point [ 1 2 3 x { ] } 4 5 6 ] } junk } Box",
+             kNormal,
+             {tk(t::geometry, "geometry", 1), call("markDefPending"), call("setDefName", "P"),
+              "beginNode Coordinate", "beginField point", "value \"1 2 3\"", "endField point",
+              "endNode Coordinate", tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1), end(1)}},
+            {"PointSetJunkAfterTheKeptList",
+             "geometry PointSet { coord DEF P Coordinate { point [ ] x } } Box", kNormal,
+             {tk(t::geometry, "geometry", 1), call("markDefPending"), call("setDefName", "P"),
+              "beginNode Coordinate", "beginField point", "endField point", "endNode Coordinate",
+              tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1), end(1)}},
+            {"PointSetCutShortInTheKeptList", "geometry PointSet { coord DEF P Coordinate { point [ 1 2 3", kNormal,
+             {tk(t::geometry, "geometry", 1), call("markDefPending"), call("setDefName", "P"),
+              "beginNode Coordinate", "beginField point", "value \"1 2 3\"", "endField point",
+              "endNode Coordinate", end(1)}},
+            {"PointSetNotAGeometryKeepsNothing",
+             "children PointSet { coord DEF P Coordinate { point [ 1 2 3 ] } } Box", kNormal,
+             {tk(t::children, "children", 1), tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1),
+              end(1)}},
+            {"PointSetDeeperCoordinateIsSkipped",
+             "geometry PointSet { a { coord DEF P Coordinate { point [ 1 2 3 ] } } } Box", kNormal,
+             {tk(t::geometry, "geometry", 1), tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1),
+              end(1)}},
+            {"PointSetLongerFieldNameIsSkipped",
+             "geometry PointSet { xcoord DEF P Coordinate { point [ 1 2 3 ] } } Box", kNormal,
+             {tk(t::geometry, "geometry", 1), tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1),
+              end(1)}},
+            {"PointSetCoordinateWithoutDefIsSkipped",
+             "geometry PointSet { coord Coordinate { point [ 1 2 3 ] } } Box", kNormal,
+             {tk(t::geometry, "geometry", 1), tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1),
+              end(1)}},
+
             // EXTERNPROTO: name, [ interface ], then a string or [ list ].
             {"ExternProtoWithString", "EXTERNPROTO Foo [ field SFFloat a ] \"foo.wrl#Foo\" Box",
              kNormal, {tk(t::Box, "Box", 1), end(1)}},
@@ -456,5 +515,48 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" +
                modeName(std::get<1>(info.param));
     });
+
+// Keeping a PointSet's Coordinate changes no token: random bodies, made of
+// the pieces that start, fill and break a kept Coordinate, give the tokens
+// (texts, lines) after a PointSet given as a geometry that they give after
+// one given elsewhere, which keeps nothing; and every Coordinate the builder
+// is sent is closed.
+std::vector<std::string> tokensAfterTheFirst(const std::vector<std::string>& events) {
+    std::vector<std::string> tokens;
+    for (const std::string& e : events)
+        if (e.find(" @") != std::string::npos || e.rfind("end @", 0) == 0) tokens.push_back(e);
+    if (!tokens.empty()) tokens.erase(tokens.begin());
+    return tokens;
+}
+
+TEST(PointSetSkip, KeptCoordinateChangesNoToken) {
+    static const char* const kPieces[] = {
+        "coord DEF P Coordinate { point [ ", "coord DEF Q\n Coordinate{point[", "coord ", "DEF P ",
+        "Coordinate ", "{ ", "} ", "[ ", "] ", "point ", "1 2 3, ", "4. 5 6\n", "1 2 ", "1..2 ", "x ",
+        "\"}{\" ", "\"", "# } {\n", "\n", "\xC3\xA9", ", "};
+    std::mt19937 rng(297);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+    std::size_t kept = 0;
+    for (int round = 0; round < 600; ++round) {
+        std::string body;
+        for (int i = 0; i < 12; ++i) body += kPieces[pick(rng)];
+        for (const Mode mode : {Mode::Plain, Mode::TinyBlocks}) {
+            const std::string text = "PointSet { " + body + " } } Box";
+            const scantest::Trace withKept = scantest::scan("geometry " + text, 0, 0, mode);
+            const scantest::Trace without = scantest::scan("children " + text, 0, 0, mode);
+            ASSERT_EQ(tokensAfterTheFirst(withKept.events), tokensAfterTheFirst(without.events))
+                << scantest::visible(body);
+            ASSERT_EQ(withKept.echoed, without.echoed) << scantest::visible(body);
+            int open = 0;
+            for (const std::string& e : withKept.events) {
+                if (e == "beginNode Coordinate") ++open, ++kept;
+                if (e == "endNode Coordinate") --open;
+                ASSERT_TRUE(open == 0 || open == 1) << scantest::visible(body);
+            }
+            EXPECT_EQ(open, 0) << scantest::visible(body);
+        }
+    }
+    EXPECT_GT(kept, 100u);
+}
 
 } // namespace
