@@ -25,6 +25,7 @@ struct Word {
 constexpr Word kWords[] = {
 #define HPS_NODE_TYPE(name, code) {#name, {code, ControlWord::None}},
 #define HPS_FIELD(name, code) {#name, {code, ControlWord::None}},
+#define HPS_FIELD_ALIAS(word, field) {#word, {tok::field, ControlWord::None}},
 #define HPS_CONTROL(word, meaning) {#word, {0, ControlWord::meaning}},
 #include "base/tokens.def"
 };

@@ -1,5 +1,5 @@
-# Writes the libFuzzer dictionary of VRML words: every node-type, field and
-# control word of the token table, the punctuation, the header line and a few
+# Writes the libFuzzer dictionary of VRML words: every node-type, field (each
+# spelling) and control word of the token table, the punctuation, the header line and a few
 # value shapes the grammar cares about.
 # Run as:
 #   cmake -DTOKENS=base/tokens.def -DMESSAGES=base/messages.def -DOUT=vrml.dict -P this
@@ -8,7 +8,7 @@ if(NOT TOKENS OR NOT MESSAGES OR NOT OUT)
                       "-DOUT=<dict> -P make_dictionary.cmake")
 endif()
 
-file(STRINGS ${TOKENS} lines REGEX "^HPS_(NODE_TYPE|FIELD|CONTROL)\\(")
+file(STRINGS ${TOKENS} lines REGEX "^HPS_(NODE_TYPE|FIELD|FIELD_ALIAS|CONTROL)\\(")
 set(words)
 foreach(line IN LISTS lines)
   string(REGEX REPLACE "^HPS_[A-Z_]+\\(([A-Za-z0-9_]+),.*$" "\\1" word "${line}")
@@ -46,6 +46,7 @@ string(APPEND text
   "vec3=\" 0 1 0\"\n"
   "rotation=\" 0 0 1 1.57\"\n"
   "exponent=\"1e9\"\n"
+  "trailing_point=\"1.\"\n"
   "hex=\"0x\"\n"
   "big=\"2147483648\"\n"
   "gzip_magic=\"\\x1f\\x8b\\x08\"\n")

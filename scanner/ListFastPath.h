@@ -101,9 +101,12 @@ inline const char* digits(const char* p) {
     return p;
 }
 
-// Longest number at p: [+-]? (digits | digits? "." digits) ([eE] [+-]? digits)?
-// Returns one past it, or null when no number starts at p or when a NUL
-// decides where it ends (after "." or "e" the next block may bring digits).
+// Longest number at p:
+//   [+-]? (digits | digits? "." digits | digits ".") ([eE] [+-]? digits)?
+// except that a number ending in its point ends before it when another point
+// follows ("1..2" begins with the number 1, as the rules cut it).  Returns
+// one past it, or null when no number starts at p or when a NUL decides
+// where it ends (after "." or "e" the next block may bring digits).
 inline const char* number(const char* p) {
     if (*p == '+' || *p == '-') ++p;
     const char* const first = p;
@@ -113,6 +116,10 @@ inline const char* number(const char* p) {
             p = digits(p + 2);
         } else if (p[1] == '\0' || p == first) {
             return nullptr;
+        } else if (p[1] == '.') {
+            return p;
+        } else {
+            ++p;
         }
     } else if (p == first) {
         return nullptr;

@@ -5,8 +5,11 @@
 // parser, the builder and the read entry call, and the state they share.
 #include "scanner/Scanner.h"
 
+#include <algorithm>
+
 #include "scanner/ScannerState.h"
 #include "scanner/ScannerTesting.h"
+#include "base/EventSink.h"
 #include "base/TokenCode.h"
 
 extern char* hpsvrml_yytext;
@@ -54,6 +57,56 @@ WordMeaning classifyWord(const char* text, std::size_t length) {
     return {Word::Token, e.code ? e.code : static_cast<int32_t>(tok::TC_Identifier)};
 }
 
+namespace {
+
+bool isGapCharacter(char c) { return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == '\n'; }
+
+// Past the blanks, newlines and comments at p, up to `end`.
+const char* pastGap(const char* p, const char* end) {
+    while (p < end && (isGapCharacter(*p) || *p == '#')) {
+        if (*p == '#') {
+            while (p < end && *p != '\n') ++p;
+        } else {
+            ++p;
+        }
+    }
+    return p;
+}
+
+// The name after "coord" and "DEF" in a kept Coordinate's text: it runs to
+// the gap after it (a name holds no blank and no "#").
+std::string keptCoordinateName(const char* text, std::size_t length) {
+    static constexpr std::size_t kCoord = sizeof "coord" - 1, kDef = sizeof "DEF" - 1;
+    const char* const end = text + length;
+    const char* const name = pastGap(pastGap(text + kCoord, end) + kDef, end);
+    const char* p = name;
+    while (p < end && !isGapCharacter(*p) && *p != '#') ++p;
+    return std::string(name, p);
+}
+
+} // namespace
+
+bool keepsCoordinate() { return gState.pointSetKeepsCoordinate && gState.pointSetDepth == 1; }
+
+void beginKeptCoordinate(const char* text, std::size_t length) {
+    // Its gaps may hold newlines, which countNewlines does not look for in
+    // a text that begins with a letter.
+    gState.pendingNewlines = static_cast<int>(std::count(text, text + length, '\n'));
+    const std::string name = keptCoordinateName(text, length);
+    markDefPending();
+    setDefName(name.c_str());
+    beginNode(tok::Coordinate);
+    beginField(tok::point);
+}
+
+void endKeptCoordinate(bool listOpen) {
+    if (listOpen) endField(tok::point);
+    endNode(tok::Coordinate);
+    if (gState.pointSetDefName.empty()) return;
+    markDefPending();
+    setDefName(gState.pointSetDefName.c_str());
+}
+
 std::size_t leadingRouteTo(const char* text, std::size_t length) {
     for (std::size_t n = 1; n <= length; ++n)
         if (lookupWord(text, static_cast<unsigned>(n)).control == ControlWord::RouteTo) return n;
@@ -99,6 +152,10 @@ void resetScanner() {
     gState.protoBrackets = 0;
     gState.protoDepth = 0;
     gState.pointSetDepth = 0;
+    gState.lastToken = 0;
+    gState.callDefName.clear();
+    gState.pointSetKeepsCoordinate = false;
+    gState.pointSetDefName.clear();
     gState.fastPathTokens = 0;
     gState.unterminated = false;
     gState.fullRuns = 0;

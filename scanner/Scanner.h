@@ -64,7 +64,9 @@ constexpr int kNulByteCode = 0x01000000;
 
 // Thrown out of hpsvrml_yylex only when memory for a token runs out; the parse
 // driver catches it and ends the read as a syntax error ("Token buffer
-// overflow").  Nothing else in the scanner throws.
+// overflow").  Nothing else in the scanner throws; the builder events it
+// sends itself (DEF, USE, a PointSet's kept Coordinate) may throw
+// std::bad_alloc, which the driver ends as "out of memory".
 struct ScannerOutOfMemory {};
 
 } // namespace hpsvrml

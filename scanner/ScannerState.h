@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/ReadPosition.h"
 #include "base/TokenCode.h"
@@ -27,6 +28,16 @@ struct State {
     int protoBrackets = 0;
     int protoDepth = 0;
     int pointSetDepth = 0;
+    // The token the latest call returned, and the DEF name given in the
+    // current call (empty when none): what the builder has pending when a
+    // PointSet begins.
+    int32_t lastToken = 0;
+    std::string callDefName;
+    // The PointSet being skipped: whether it stands as a geometry, where the
+    // Coordinate DEF'd in its coord field is kept for the USEs of it, and
+    // the DEF name the PointSet itself was given (empty when none).
+    bool pointSetKeepsCoordinate = false;
+    std::string pointSetDefName;
     // The header token: the first characters of the leading gap, the line it
     // begins on, and whether tokenText() gives them (until the next call).
     char headerText[16] = {};
@@ -133,6 +144,18 @@ inline int endHeader() {
     return tok::TC_Header;
 }
 inline void forgetHeaderText() { gState.headerIsToken = false; }
+
+// A Coordinate DEF'd in the coord field of a PointSet (which the scanner
+// skips) is sent to the builder as the parser would send one, so that a
+// later "coord USE" finds its points; the PointSet still builds nothing.
+// Only where VRML has a PointSet, as a Shape's geometry, and only in the
+// PointSet's own body (keepsCoordinate).  `text` is the kept Coordinate's
+// start, from "coord" to the "[" of its point list.
+bool keepsCoordinate();
+void beginKeptCoordinate(const char* text, std::size_t length);
+// The kept Coordinate ends: its point list (when still open) and its node.
+// The PointSet's own DEF name is pending again, as it was before it.
+void endKeptCoordinate(bool listOpen);
 
 // What a word (the identifier pattern) means under NORMAL.
 enum class Word {

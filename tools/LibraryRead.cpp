@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace hpscli {
 
@@ -83,16 +84,24 @@ namespace {
 // The options of the latest read, for failureReason's hint.
 unsigned gLastOptions = 0;
 
+// The text of the file at `path` as the library reads it: gzip data
+// uncompressed (zlib passes any other file through as it is).  As much as
+// could be read when the file is damaged or cut short.
+std::string textOf(const std::string& path) {
+    std::string text;
+    gzFile f = gzopen(path.c_str(), "rb");
+    if (!f) return text;
+    char buf[1 << 16];
+    for (int n; (n = gzread(f, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    gzclose(f);
+    return text;
+}
+
 // True when the file at `path` defines `name` as a PROTO or EXTERNPROTO: a
 // syntax error at that word is then an instance that the default read does
-// not expand.  Plain text only; a compressed file gets no hint.
+// not expand.
 bool definesProto(const std::string& path, const char* name) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    std::string text;
-    char buf[1 << 16];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
-    std::fclose(f);
+    const std::string text = textOf(path);
     const std::string word = std::string("PROTO ") + name;
     for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
         const std::size_t after = at + word.size();
@@ -151,7 +160,8 @@ std::string failureReason(const std::string& path) {
             s += " at the end of the input";
         }
         if (!(gLastOptions & hps_VRO_Protos) && msg && *msg && definesProto(path, msg))
-            s += "\n  hint: \"" + printable(msg, 60) + "\" is a PROTO instance; --protos expands them";
+            s += "\n  hint: \"" + printable(msg, 60) + "\" is a PROTO instance; -x expands it and turns on the "
+                 "other extended reads (--protos: expansion only)";
         return s;
     }
     if (latest.GetError() == hps_VET_NoFile) {

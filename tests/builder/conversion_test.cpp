@@ -81,7 +81,8 @@ TEST_P(ToDoubleRows, ReadsAsPercentLf) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ToDoubleRows,
     testing::Values(DoubleRow{"Decimal", "1.5", true, 1.5}, DoubleRow{"PointFirst", ".25", true, 0.25},
-                    DoubleRow{"PointLast", "3.", true, 3.0}, DoubleRow{"Exponent", "-2.5e-3", true, -2.5e-3},
+                    DoubleRow{"PointLast", "3.", true, 3.0},
+                    DoubleRow{"PointLastThenExponent", "-1.E-3", true, -1e-3}, DoubleRow{"Exponent", "-2.5e-3", true, -2.5e-3},
                     DoubleRow{"ExponentWithoutDigits", "1e", true, 1.0},
                     DoubleRow{"HexFloat", "0x1F", true, 31.0}, DoubleRow{"HexWithExponent", "0x1.8p1", true, 3.0},
                     DoubleRow{"HexPrefixAlone", "0x", false, 0},
@@ -130,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VecRow{"TwoNumbers", "1 2", false, 0, 0, 0},
                     VecRow{"ExtraIgnored", "1 2 3 4", true, 1, 2, 3},
                     VecRow{"SecondPointStartsNext", "1.2.3 4", true, 1.2, 0.3, 4},
+                    VecRow{"PointsLast", "1. -2.,3.e1", true, 1, -2, 30},
                     VecRow{"DanglingExponent", "1e 2 3", true, 1, 2, 3},
                     VecRow{"DanglingExponentSign", "1e+ 2 3", true, 1, 2, 3},
                     VecRow{"NoSpaceNeededAfterSignOrPoint", "1-2+3", true, 1, -2, 3},

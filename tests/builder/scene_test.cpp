@@ -74,7 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
         SceneRow{"OtherNodesCreateNothing",
                  "Viewpoint { position 0 0 10 } DirectionalLight { direction 0 -1 0 } "
                  "NavigationInfo { type \"EXAMINE\" } Background { skyColor 0 0 1 }",
-                 "Sep", ""}),
+                 "Sep", ""},
+        // VRML97 spells the image fields with "Url"; files also use "URL".
+        SceneRow{"BackgroundUrlFieldsInBothSpellings",
+                 "Background { frontUrl [ \"f.gif\" ] backUrl \"b.gif\" leftUrl [ ] rightUrl [ \"r.gif\" ]\n"
+                 "topUrl \"t.gif\" bottomUrl [ \"u.gif\" ] frontURL \"F.gif\" backURL [ ] leftURL \"l.gif\"\n"
+                 "rightURL [ ] topURL [ ] bottomURL \"U.gif\" } Shape { geometry Box { } }",
+                 "Sep[Box(2 2 2)]", ""},
+        SceneRow{"BackgroundUrlInAnotherCaseIsNoField", "Background { backurl [ ] }", "null",
+                 "SyntaxError@2:backurl"}),
     rowName);
 
 // --- primitive sizes and bounding radii ----------------------------------------
@@ -170,6 +178,33 @@ INSTANTIATE_TEST_SUITE_P(
                  "Shape { geometry IndexedLineSet { coord DEF C Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "
                  "coordIndex [ 0 1 ] } } Shape { geometry IndexedFaceSet { coord USE C coordIndex [ 0 1 2 ] } }",
                  "Sep[Mesh(v3 t1)]", ""},
+        // A PointSet builds nothing, but the Coordinate DEF'd in its coord
+        // field is kept as one in a line set is.
+        SceneRow{"CoordDefinedInAPointSet",
+                 "Shape { geometry PointSet { coord DEF P Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } } } "
+                 "Shape { geometry IndexedFaceSet { coord USE P coordIndex [ 0 1 2 ] } }",
+                 "Sep[Mesh(v3 t1)]", ""},
+        SceneRow{"CoordDefinedInAPointSetAmongJunk",
+                 "Shape { geometry PointSet { junk [ { x } ] \"}\" 1 2 color DEF K Color { color [ 1 0 0 ] }\n"
+                 "coord DEF P Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } more } } "
+                 "Shape { geometry IndexedFaceSet { coord USE P coordIndex [ 0 1 2 ] } }",
+                 "Sep[Mesh(v3 t1)]", ""},
+        // Junk inside its list ends it: the points before are kept, and
+        // the rest of the PointSet is skipped as before.
+        SceneRow{"CoordDefinedInAPointSetEndsAtJunk",
+                 "Shape { geometry PointSet { coord DEF P Coordinate { point [ 0 0 0, 1 0 0 x 0 1 0 ] } } } "
+                 "Shape { geometry IndexedFaceSet { coord USE P coordIndex [ 0 1 2 -1 1 0 1 ] } }",
+                 "Sep[Mesh(v2 t1)]", "", "",
+                 "WARNING: Ignored 1/2 faces with indices out of range in IndexedFaceSet.\n"},
+        // The PointSet's own name goes on to the next node as it always has.
+        SceneRow{"DefdPointSetNameGoesOnAsBefore",
+                 "Shape { geometry DEF PS PointSet { coord DEF P Coordinate { point [ 0 0 0 ] } } }\n"
+                 "Transform { } Group { children USE PS }",
+                 "Sep[Sep#PS Sep[Sep#PS]]", ""},
+        SceneRow{"PointSetConversionFailureAndLaterRecordsKeepTheirLines",
+                 "Shape { geometry PointSet {\n coord DEF P Coordinate {\n point [\n 0 0 0,\n 1e400 0 0\n"
+                 " ] }\n} }\nTransform { scale 1 2 3 }",
+                 "Sep[Sep s(2)]", "FieldConversionFailure@6:; NonUniformScaleOnNonLeaf@9:"},
         SceneRow{"CoordUseInsideAUsedGroup",
                  "DEF G Group { children [ "
                  "Shape { geometry IndexedFaceSet { coord DEF C Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } "

@@ -46,6 +46,21 @@ const SameScene kCases[] = {
      "PROTO Holder [ exposedField MFNode kids [ ] ] { Group { children IS kids } }\n"
      "Holder { kids Shape { geometry Sphere { } } }",
      "Group { children Shape { geometry Sphere { } } }"},
+    // Values that end in their point pass through the expansion whole.
+    {"trailingPoints",
+     "PROTO Dot [ field SFFloat r 1. field SFVec3f at 1. 2.e0 -3. ] {\n"
+     "  Transform { translation IS at children Shape { geometry Sphere { radius IS r } } } }\n"
+     "Dot { } Dot { r 2.E-1 at 0.,0,1.}",
+     "Transform { translation 1 2 -3 children Shape { geometry Sphere { radius 1 } } }\n"
+     "Transform { translation 0 0 1 children Shape { geometry Sphere { radius 0.2 } } }"},
+    // A PointSet in a body keeps the Coordinate DEF'd in it for the body's USE.
+    {"pointSetCoordinateInBody",
+     "PROTO Dots [ ] { Group { children [\n"
+     "  Shape { geometry PointSet { coord DEF P Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] } } }\n"
+     "  Shape { geometry IndexedFaceSet { coord USE P coordIndex [ 0 1 2 ] } } ] } }\n"
+     "Dots { }",
+     "Group { children [ Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 0 1 0 ] }"
+     " coordIndex [ 0 1 2 ] } } ] }"},
     {"geometryBody", "Shape { geometry Ball { r 3 } } Shape { geometry Ball { } }",
      "Shape { geometry Sphere { radius 3 } } Shape { geometry Sphere { radius 0.5 } }"},
     {"protoInsideBody",

@@ -18,14 +18,20 @@
 namespace scantest {
 namespace {
 
-// The scanner's own calls (DEF and USE) as trace lines; no parser runs, so
-// no other event comes, and the order of the parse is not checked here.
+// The scanner's own calls as trace lines: DEF and USE, and the events of a
+// Coordinate that a skipped PointSet keeps.  No parser runs, so the order of
+// the parse is not checked here.
 void noteCall(std::vector<std::string>& log, const eventtest::Event& e) {
     switch (e.kind) {
     case eventtest::Kind::Def: log.push_back(call("markDefPending")); break;
     case eventtest::Kind::DefName: log.push_back(call("setDefName", e.text)); break;
     case eventtest::Kind::Use: log.push_back(call("useNode", e.text)); break;
-    default: break;
+    case eventtest::Kind::BeginNode:
+    case eventtest::Kind::EndNode:
+    case eventtest::Kind::BeginField:
+    case eventtest::Kind::EndField:
+    case eventtest::Kind::Value: log.push_back(eventtest::describe(e)); break;
+    case eventtest::Kind::Destroy: break;
     }
 }
 

@@ -5,6 +5,7 @@
 // Every row runs three ways (fast path on, rules alone, one-byte input
 // blocks), which must all give the row's trace.
 #include <ostream>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -55,11 +56,13 @@ const std::vector<Row>& rows() {
             {"KeywordThenWordCharacter", "Box+ Box- Box_ Box1 Box.", kNormal,
              {id("Box+", 1), id("Box-", 1), id("Box_", 1), id("Box1", 1), tk(t::Box, "Box", 1),
               ch('.', 1), end(1)}},
-            {"NeighbouringFieldNames", "direction directOutput mustEvaluate backURL backUrl",
-             kNormal,
+            {"NeighbouringFieldNames", "direction directOutput mustEvaluate", kNormal,
              {tk(t::direction, "direction", 1), tk(t::directOutput, "directOutput", 1),
-              tk(t::mustEvaluate, "mustEvaluate", 1), tk(t::backURL, "backURL", 1),
-              id("backUrl", 1), end(1)}},
+              tk(t::mustEvaluate, "mustEvaluate", 1), end(1)}},
+            // Background's image fields in both spellings are one field.
+            {"UrlFieldsInBothSpellings", "backURL backUrl topUrl topUrls backurl", kNormal,
+             {tk(t::backURL, "backURL", 1), tk(t::backURL, "backUrl", 1), tk(t::topURL, "topUrl", 1),
+              id("topUrls", 1), id("backurl", 1), end(1)}},
             {"TypeAndFieldDifferInCase", "Color color Normal normal Material material", kNormal,
              {tk(t::Color, "Color", 1), tk(t::color, "color", 1), tk(t::Normal, "Normal", 1),
               tk(t::normal, "normal", 1), tk(t::Material, "Material", 1),
@@ -104,13 +107,28 @@ const std::vector<Row>& rows() {
             {"Hex", "0X1fA", kNormal, {tk(t::TC_Int32, "0X1fA", 1), end(1)}},
             {"NoSignedHex", "-0x5", kNormal,
              {tk(t::TC_Int32, "-0", 1), id("x5", 1), end(1)}},
-            {"TrailingPointIsACharacter", "1.", kNormal,
-             {tk(t::TC_Int32, "1", 1), ch('.', 1), end(1)}},
             {"ExponentWithoutDigits", "1e", kNormal,
              {tk(t::TC_Int32, "1", 1), id("e", 1), end(1)}},
-            {"PointWithoutDigits", "1.e5", kNormal,
-             {tk(t::TC_Int32, "1", 1), ch('.', 1), id("e5", 1), end(1)}},
             {"SignAlone", "+", kNormal, {ch('+', 1), end(1)}},
+
+            // A number may end in its point, with or without an exponent;
+            // a point alone, or a second point right after it, is a stray
+            // character, and the number ends before the first.
+            {"TrailingPoint", "1.", kNormal, {tk(t::TC_Float, "1.", 1), end(1)}},
+            {"TrailingPointWithExponent", "1.e2 -1.E-3 +2.e+1", kNormal,
+             {tk(t::TC_Vec3f, "1.e2 -1.E-3 +2.e+1", 1), end(1)}},
+            {"TrailingPointThenBracket", "1.]", kNormal,
+             {tk(t::TC_Float, "1.", 1), tk(t::TC_CloseBracket, "]", 1), end(1)}},
+            {"TrailingPointsAndComma", "1.,2.", kNormal, {tk(t::TC_Vec2f, "1.,2.", 1), end(1)}},
+            {"TrailingPointThenExponentLetterAlone", "1.e", kNormal,
+             {tk(t::TC_Float, "1.", 1), id("e", 1), end(1)}},
+            {"PointAlone", ". -. +.", kNormal, {ch('.', 1), ch('-', 1), ch('.', 1), ch('+', 1), ch('.', 1), end(1)}},
+            {"TwoPointsAfterDigits", "1..2", kNormal,
+             {tk(t::TC_Int32, "1", 1), ch('.', 1), tk(t::TC_Float, ".2", 1), end(1)}},
+            {"TwoPointsAfterSignedDigits", "+1..2", kNormal,
+             {tk(t::TC_Float, "+1", 1), ch('.', 1), tk(t::TC_Float, ".2", 1), end(1)}},
+            {"TwoPointsEndAGroup", "0 0 1..2", kNormal,
+             {tk(t::TC_Vec3f, "0 0 1", 1), ch('.', 1), tk(t::TC_Float, ".2", 1), end(1)}},
 
             // Number groups under NORMAL: the longest group wins, gaps kept.
             {"SevenNumbers", "1 2 3 4 5 6 7", kNormal,
@@ -176,9 +194,21 @@ const std::vector<Row>& rows() {
              "", kNormal},
 
             // Number lists: one element per token; "[" is a plain character.
-            {"FloatList", "1 -2.5 .5 1. 3e2", t::TC_MFFloat,
+            {"FloatList", "1 -2.5 .5 1. 3e2 1.E-3]", t::TC_MFFloat,
              {tk(t::TC_Float, "1", 1), tk(t::TC_Float, "-2.5", 1), tk(t::TC_Float, ".5", 1),
-              tk(t::TC_Float, "1", 1), ch('.', 1), tk(t::TC_Float, "3e2", 1), end(1)}},
+              tk(t::TC_Float, "1.", 1), tk(t::TC_Float, "3e2", 1), tk(t::TC_Float, "1.E-3", 1),
+              tk(t::TC_CloseBracket, "]", 1), end(1)}},
+            {"FloatListTwoPoints", "1..2 .", t::TC_MFFloat,
+             {tk(t::TC_Float, "1", 1), ch('.', 1), tk(t::TC_Float, ".2", 1), ch('.', 1), end(1)}},
+            {"Vec3ListTrailingPoints", "1. 2. 3.,4 5 6.]", t::TC_MFVec3f,
+             {tk(t::TC_Vec3f, "1. 2. 3.", 1), tk(t::TC_Vec3f, "4 5 6.", 1),
+              tk(t::TC_CloseBracket, "]", 1), end(1)}},
+            {"Vec3ListTwoPointsEndTheGroup", "1 2 3..4", t::TC_MFVec3f,
+             {tk(t::TC_Vec3f, "1 2 3", 1), ch('.', 1), ch('.', 1), ch('4', 1), end(1)}},
+            {"Vec2ListTrailingPoints", "0. 1.e1 ]", t::TC_MFVec2f,
+             {tk(t::TC_Vec2f, "0. 1.e1", 1), tk(t::TC_CloseBracket, "]", 1), end(1)}},
+            {"RotationListTrailingPoints", "0 1. 0 -1.]", t::TC_MFRotation,
+             {tk(t::TC_Rotation, "0 1. 0 -1.", 1), tk(t::TC_CloseBracket, "]", 1), end(1)}},
             {"FloatListHasNoHex", "+7 0x5", t::TC_MFFloat,
              {tk(t::TC_Float, "+7", 1), tk(t::TC_Float, "0", 1), ch('x', 1),
               tk(t::TC_Float, "5", 1), end(1)}},
@@ -298,6 +328,64 @@ const std::vector<Row>& rows() {
             {"PointSetStringWithDelimiters", "PointSet { a \"}{#\" } Box", kNormal,
              {tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1), end(1)}},
             {"PointSetCutShort", "PointSet { ", kNormal, {end(1)}},
+
+            // A PointSet given as a geometry keeps the Coordinate DEF'd in
+            // its coord field: the builder gets that Coordinate's events, as
+            // the parser would send them, and the PointSet is still one node
+            // reference.  Nowhere else is anything kept.
+            {"PointSetKeepsItsDefdCoordinate",
+             "geometry PointSet { color Color { } coord DEF P Coordinate { point [ 1. 2 3, 4 5 6 ] } } Box",
+             kNormal,
+             {tk(t::geometry, "geometry", 1), call("markDefPending"), call("setDefName", "P"),
+              "beginNode Coordinate", "beginField point", "value \"1. 2 3\"", "value \"4 5 6\"",
+              "endField point", "endNode Coordinate", tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1),
+              end(1)}},
+            {"PointSetKeptCoordinateOverLinesAndComments",
+             "geometry PointSet {\n coord # c {\n DEF P\n Coordinate{point[1 2 3\n# ]\n]}}\nBox", kNormal,
+             {tk(t::geometry, "geometry", 1), call("markDefPending"), call("setDefName", "P"),
+              "beginNode Coordinate", "beginField point", "value \"1 2 3\"", "endField point",
+              "endNode Coordinate", tk(t::TC_NodeReference, "}", 6), tk(t::Box, "Box", 7), end(7)}},
+            // The PointSet's own DEF name is pending again after the
+            // Coordinate, as it was before it.
+            {"DefdPointSetKeepsItsName",
+             "geometry DEF PS PointSet { coord DEF P Coordinate { point [ 1 2 3 ] } }", kNormal,
+             {tk(t::geometry, "geometry", 1), call("markDefPending"), call("setDefName", "PS"),
+              call("markDefPending"), call("setDefName", "P"), "beginNode Coordinate", "beginField point",
+              "value \"1 2 3\"", "endField point", "endNode Coordinate", call("markDefPending"),
+              call("setDefName", "PS"), tk(t::TC_NodeReference, "}", 1), end(1)}},
+            // Anything but points ends the Coordinate with the points it has;
+            // the skip goes on inside its brace.
+            {"PointSetJunkEndsTheKeptCoordinate",
+             "geometry PointSet { coord DEF P Coordinate { point [ 1 2 3 x { ] } 4 5 6 ] } junk } Box",
+             kNormal,
+             {tk(t::geometry, "geometry", 1), call("markDefPending"), call("setDefName", "P"),
+              "beginNode Coordinate", "beginField point", "value \"1 2 3\"", "endField point",
+              "endNode Coordinate", tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1), end(1)}},
+            {"PointSetJunkAfterTheKeptList",
+             "geometry PointSet { coord DEF P Coordinate { point [ ] x } } Box", kNormal,
+             {tk(t::geometry, "geometry", 1), call("markDefPending"), call("setDefName", "P"),
+              "beginNode Coordinate", "beginField point", "endField point", "endNode Coordinate",
+              tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1), end(1)}},
+            {"PointSetCutShortInTheKeptList", "geometry PointSet { coord DEF P Coordinate { point [ 1 2 3", kNormal,
+             {tk(t::geometry, "geometry", 1), call("markDefPending"), call("setDefName", "P"),
+              "beginNode Coordinate", "beginField point", "value \"1 2 3\"", "endField point",
+              "endNode Coordinate", end(1)}},
+            {"PointSetNotAGeometryKeepsNothing",
+             "children PointSet { coord DEF P Coordinate { point [ 1 2 3 ] } } Box", kNormal,
+             {tk(t::children, "children", 1), tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1),
+              end(1)}},
+            {"PointSetDeeperCoordinateIsSkipped",
+             "geometry PointSet { a { coord DEF P Coordinate { point [ 1 2 3 ] } } } Box", kNormal,
+             {tk(t::geometry, "geometry", 1), tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1),
+              end(1)}},
+            {"PointSetLongerFieldNameIsSkipped",
+             "geometry PointSet { xcoord DEF P Coordinate { point [ 1 2 3 ] } } Box", kNormal,
+             {tk(t::geometry, "geometry", 1), tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1),
+              end(1)}},
+            {"PointSetCoordinateWithoutDefIsSkipped",
+             "geometry PointSet { coord Coordinate { point [ 1 2 3 ] } } Box", kNormal,
+             {tk(t::geometry, "geometry", 1), tk(t::TC_NodeReference, "}", 1), tk(t::Box, "Box", 1),
+              end(1)}},
 
             // EXTERNPROTO: name, [ interface ], then a string or [ list ].
             {"ExternProtoWithString", "EXTERNPROTO Foo [ field SFFloat a ] \"foo.wrl#Foo\" Box",
@@ -427,5 +515,48 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" +
                modeName(std::get<1>(info.param));
     });
+
+// Keeping a PointSet's Coordinate changes no token: random bodies, made of
+// the pieces that start, fill and break a kept Coordinate, give the tokens
+// (texts, lines) after a PointSet given as a geometry that they give after
+// one given elsewhere, which keeps nothing; and every Coordinate the builder
+// is sent is closed.
+std::vector<std::string> tokensAfterTheFirst(const std::vector<std::string>& events) {
+    std::vector<std::string> tokens;
+    for (const std::string& e : events)
+        if (e.find(" @") != std::string::npos || e.rfind("end @", 0) == 0) tokens.push_back(e);
+    if (!tokens.empty()) tokens.erase(tokens.begin());
+    return tokens;
+}
+
+TEST(PointSetSkip, KeptCoordinateChangesNoToken) {
+    static const char* const kPieces[] = {
+        "coord DEF P Coordinate { point [ ", "coord DEF Q\n Coordinate{point[", "coord ", "DEF P ",
+        "Coordinate ", "{ ", "} ", "[ ", "] ", "point ", "1 2 3, ", "4. 5 6\n", "1 2 ", "1..2 ", "x ",
+        "\"}{\" ", "\"", "# } {\n", "\n", "\xC3\xA9", ", "};
+    std::mt19937 rng(297);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kPieces) - 1);
+    std::size_t kept = 0;
+    for (int round = 0; round < 600; ++round) {
+        std::string body;
+        for (int i = 0; i < 12; ++i) body += kPieces[pick(rng)];
+        for (const Mode mode : {Mode::Plain, Mode::TinyBlocks}) {
+            const std::string text = "PointSet { " + body + " } } Box";
+            const scantest::Trace withKept = scantest::scan("geometry " + text, 0, 0, mode);
+            const scantest::Trace without = scantest::scan("children " + text, 0, 0, mode);
+            ASSERT_EQ(tokensAfterTheFirst(withKept.events), tokensAfterTheFirst(without.events))
+                << scantest::visible(body);
+            ASSERT_EQ(withKept.echoed, without.echoed) << scantest::visible(body);
+            int open = 0;
+            for (const std::string& e : withKept.events) {
+                if (e == "beginNode Coordinate") ++open, ++kept;
+                if (e == "endNode Coordinate") --open;
+                ASSERT_TRUE(open == 0 || open == 1) << scantest::visible(body);
+            }
+            EXPECT_EQ(open, 0) << scantest::visible(body);
+        }
+    }
+    EXPECT_GT(kept, 100u);
+}
 
 } // namespace

@@ -90,11 +90,37 @@ TEST(TokenTable, FieldsAreAlphabeticalWithThreeGaps) {
 
 TEST(TokenTable, NoOtherWordIsAKeyword) {
     for (const char* word : {"transform", "Transforms", "Transfor", "", "Script", "DEF", "USE",
-                             "PROTO", "ROUTE", "NULL", "TRUE", "backUrl", "TC_Header", "TO"})
+                             "PROTO", "ROUTE", "NULL", "TRUE", "backUrL", "TC_Header", "TO"})
         EXPECT_EQ(keywordCode(word, static_cast<unsigned>(std::strlen(word))), 0) << word;
     // Only the given length counts, not what follows it.
     EXPECT_EQ(keywordCode("Boxes", 3), hpsvrml::tok::Box);
     EXPECT_EQ(tokenName(256), nullptr);
+}
+
+// Background's image fields read in both spellings, VRML97's lower-case
+// "Url" and the upper-case "URL", as one field; no other case mix does.
+TEST(TokenTable, BackgroundUrlFieldsHaveBothSpellings) {
+    namespace t = hpsvrml::tok;
+    const struct {
+        const char* url;
+        const char* upper;
+        int32_t code;
+    } kRows[] = {{"backUrl", "backURL", t::backURL},     {"bottomUrl", "bottomURL", t::bottomURL},
+                 {"frontUrl", "frontURL", t::frontURL},  {"leftUrl", "leftURL", t::leftURL},
+                 {"rightUrl", "rightURL", t::rightURL},  {"topUrl", "topURL", t::topURL}};
+    for (const auto& row : kRows) {
+        for (const std::string word : {row.url, row.upper}) {
+            EXPECT_EQ(keywordCode(word.data(), static_cast<unsigned>(word.size())), row.code) << word;
+            EXPECT_EQ(static_cast<int>(hpsvrml::lookupWord(word.data(), static_cast<unsigned>(word.size())).control),
+                      static_cast<int>(hpsvrml::ControlWord::None))
+                << word;
+        }
+        // The code keeps the name of its keyword.
+        EXPECT_STREQ(tokenName(row.code), row.upper);
+        std::string lower = row.url;
+        lower.back() = 'L';
+        EXPECT_EQ(keywordCode(lower.data(), static_cast<unsigned>(lower.size())), 0) << lower;
+    }
 }
 
 // The control words: found with their meaning and no keyword code, but for

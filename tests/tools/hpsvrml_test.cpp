@@ -757,17 +757,47 @@ TEST(Render, FileNamesAreEscapedInTheCaption) {
 // ---------------------------------------------------------------------------
 // --protos (hps_VRO_Protos)
 
+// The hint after a read stopped at a PROTO instance, as every command that
+// reads prints it: -x, which robot files need for their polygons too.
+const char kProtoHint[] = "syntax error on line 23 at \"Link\"\n  hint: \"Link\" is a PROTO instance; -x expands "
+                          "it and turns on the other extended reads (--protos: expansion only)";
+
 TEST(Protos, DefaultReadHintsAtTheOptionAndTheOptionReads) {
     TempDir tmp;
     const std::string arm = kExamples + "protos/arm.wrl";
-    RunResult plain = runProgram({"check", "--no-progress", arm});
-    EXPECT_EQ(plain.status, 1);
-    EXPECT_TRUE(contains(plain.out, "syntax error on line 23 at \"Link\"\n  hint: \"Link\" is a PROTO instance; "
-                                    "--protos expands them"))
-        << plain.out;
-    for (const char* flag : {"--protos", "-x"}) {
-        RunResult r = runProgram({"check", "--no-progress", flag, arm});
-        EXPECT_EQ(r.status, 0) << flag << ": " << r.out << r.err;
+    // gzip data looks the same to the hint as to the read, whatever its name.
+    const std::string text = hpstest::readFile(arm);
+    for (const std::string name : {"arm.wrl.gz", "arm.wrz", "arm.wrl"}) {
+        gzFile gz = gzopen(tmp.file(name).c_str(), "wb9");
+        ASSERT_NE(gz, nullptr);
+        ASSERT_EQ(gzwrite(gz, text.data(), static_cast<unsigned>(text.size())), static_cast<int>(text.size()));
+        ASSERT_EQ(gzclose(gz), Z_OK);
+    }
+    for (const std::string& file : {arm, tmp.file("arm.wrl.gz"), tmp.file("arm.wrz"), tmp.file("arm.wrl")}) {
+        RunResult checked = runProgram({"check", "--no-progress", file});
+        EXPECT_EQ(checked.status, 1) << file;
+        EXPECT_TRUE(contains(checked.out, kProtoHint)) << file << ": " << checked.out;
+        RunResult shown = runProgram({"show", file});
+        EXPECT_EQ(shown.status, 1) << file;
+        EXPECT_TRUE(contains(shown.out + shown.err, kProtoHint)) << file << ": " << shown.out << shown.err;
+        for (const char* flag : {"--protos", "-x"}) {
+            RunResult r = runProgram({"check", "--no-progress", flag, file});
+            EXPECT_EQ(r.status, 0) << flag << " " << file << ": " << r.out << r.err;
+            EXPECT_FALSE(contains(r.out, "hint")) << r.out;
+        }
+    }
+    // A syntax error at a word that the file defines as no PROTO gets no hint,
+    // compressed or not.
+    const std::string broken = "#VRML V2.0 utf8\nPROTO Linker [ ] { Group { } }\nLink { }\n";
+    hpstest::writeFile(tmp.file("broken.wrl"), broken);
+    gzFile gz = gzopen(tmp.file("broken.wrl.gz").c_str(), "wb9");
+    ASSERT_NE(gz, nullptr);
+    ASSERT_EQ(gzwrite(gz, broken.data(), static_cast<unsigned>(broken.size())), static_cast<int>(broken.size()));
+    ASSERT_EQ(gzclose(gz), Z_OK);
+    for (const std::string& file : {tmp.file("broken.wrl"), tmp.file("broken.wrl.gz")}) {
+        RunResult r = runProgram({"check", "--no-progress", file});
+        EXPECT_EQ(r.status, 1) << file;
+        EXPECT_TRUE(contains(r.out, "syntax error on line 3 at \"Link\"")) << r.out;
         EXPECT_FALSE(contains(r.out, "hint")) << r.out;
     }
     // convert writes the instances out as plain nodes, which a default read takes.
