@@ -58,6 +58,10 @@ void warnIgnoredFaces(std::size_t faces, std::size_t kept, std::size_t normalFac
     if (normalsKept < normalFaces) warnIgnored(normalFaces - normalsKept, normalFaces, msg::NonTriangleNormalFaces);
 }
 
+void warnOutOfRangeFaces(std::size_t outOfRange, std::size_t faces) {
+    if (outOfRange > 0) warnIgnored(outOfRange, faces, msg::OutOfRangeFaces);
+}
+
 void warnFacesBeyondNormalIndex(std::size_t beyond, std::size_t kept) {
     if (beyond == 0) return;
     std::cerr << msg::WarningPrefix << static_cast<int>(beyond) << "/" << static_cast<int>(kept)
@@ -240,7 +244,7 @@ std::size_t SceneBuilder::fieldValueRun(const ElementRun& run) {
 // points and normals go to the mesh as they arrive; null when they go to
 // the lists.
 hpsTriPolyMesh* SceneBuilder::meshFilledOnArrival(TokenCode faceSetType) const {
-    if (faceSetType != tok::IndexedFaceSet || reads(hps_VRO_Polygons)) return nullptr;
+    if (faceSetType != tok::IndexedFaceSet) return nullptr;
     hpsTriPolyMeshHaptic* node = asShape<hpsTriPolyMeshHaptic>(currentNode, kTriPolyMeshHapticClass);
     return node ? node->getMesh() : nullptr;
 }
@@ -320,6 +324,29 @@ void SceneBuilder::resetFaceSetData() {
     normalFaces.clear();
 }
 
+// The points and normals that went into `mesh` as they arrived, back in the
+// face-set lists where the polygon path reads them (after any that reached
+// the lists), the mesh empty again.
+void SceneBuilder::takeArrivedData(hpsTriPolyMesh& mesh) {
+    if (mesh.getNumVertices() == 0 && mesh.getNumNormals() == 0) return;
+    std::vector<hpsPoint> points, vectors;
+    points.reserve(static_cast<std::size_t>(mesh.getNumVertices()) + coordinatePoints.size());
+    vectors.reserve(static_cast<std::size_t>(mesh.getNumNormals()) + normalVectors.size());
+    for (int i = 0; i < mesh.getNumVertices(); ++i) points.push_back(*mesh.getVertex(i));
+    points.insert(points.end(), coordinatePoints.begin(), coordinatePoints.end());
+    for (int i = 0; i < mesh.getNumNormals(); ++i) {
+        hpsPoint v;
+        mesh.getNormal(i)->getPoint3DValue(v);
+        vectors.push_back(v);
+    }
+    vectors.insert(vectors.end(), normalVectors.begin(), normalVectors.end());
+    mesh.clear();
+    coordinatePoints.clear();
+    normalVectors.clear();
+    for (const hpsPoint& p : points) coordinatePoints.push_back(p);
+    for (const hpsPoint& v : vectors) normalVectors.push_back(v);
+}
+
 void SceneBuilder::buildFaceSetMesh() {
     hpsTriPolyMeshHaptic* meshNode =
         asShape<hpsTriPolyMeshHaptic>(currentNode, kTriPolyMeshHapticClass);
@@ -336,7 +363,12 @@ void SceneBuilder::buildFaceSetMesh() {
         resetFaceSetData();
         return;
     }
-    if (reads(hps_VRO_Polygons)) {
+    // With hps_VRO_Polygons only a face (or a normal face) of more than three
+    // corners needs the polygon path; a mesh of triangles is made as the
+    // default read makes it, from the points and normals already in it.
+    if (reads(hps_VRO_Polygons) &&
+        (coordinateFaces.facesOfMoreThanThree() > 0 || normalFaces.facesOfMoreThanThree() > 0)) {
+        takeArrivedData(*mesh);
         recordMeshBuilt(*meshNode, buildPolygonMesh(*mesh));
         return;
     }
@@ -435,7 +467,7 @@ void SceneBuilder::buildFaceSetMesh() {
         }
     }
 
-    if (outOfRange > 0) warnIgnored(outOfRange, faces, msg::OutOfRangeFaces);
+    warnOutOfRangeFaces(outOfRange, faces);
     warnFacesBeyondNormalIndex(beyond, triangles);
 
     // The lists are no longer needed.  The grid is left to the first touch

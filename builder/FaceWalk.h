@@ -97,6 +97,9 @@ private:
 // The warnings of the faces and normal faces a mesh leaves out, each only
 // when some are (FaceSetMesh.cpp).
 void warnIgnoredFaces(std::size_t faces, std::size_t kept, std::size_t normalFaces, std::size_t normalsKept);
+// The warning of the faces, of `faces`, that made no triangle (or fewer than
+// their own) for an index that names no point; only when some did.
+void warnOutOfRangeFaces(std::size_t outOfRange, std::size_t faces);
 // The warning of the faces, of `kept` ones, that lie beyond the end of the
 // normal index and so get no normal; only when some do.
 void warnFacesBeyondNormalIndex(std::size_t beyond, std::size_t kept);

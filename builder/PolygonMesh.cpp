@@ -108,7 +108,7 @@ std::size_t SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
     // runs the other way, its corners' normals with them.
     const bool reversed = reads(hps_VRO_Ccw) && !ccw;
     FaceTriangulator cut;
-    std::size_t dropped = 0, cutTriangles = 0, beyond = 0;
+    std::size_t dropped = 0, cutTriangles = 0, beyond = 0, outOfRange = 0;
     KeptFaces face(coordinateFaces, 3, 3, true);
     KeptFaces normalFace(normalFaces, 3, 1, true);
     for (std::size_t k = 0; !face.done(); face.next(), ++k) {
@@ -134,12 +134,15 @@ std::size_t SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
                 n.entryCount = normalFace.faceSize();
             }
             const std::size_t made = addTriangles(mesh, f, c, corners, n, reversed);
+            // The mesh makes no triangle of an index that names no point.
+            outOfRange += made < corners / 3;
             if (!triangle) cutTriangles += made;
             beyond += past;
         }
         if (paired && !normalFace.done()) normalFace.next();
     }
     warnIgnoredFaces(faces, polygonFaces - dropped, normalFaces.size(), normalFacesKept);
+    warnOutOfRangeFaces(outOfRange, faces);
     warnFacesBeyondNormalIndex(beyond, polygonFaces - dropped);
 
     resetFaceSetData();

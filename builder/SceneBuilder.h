@@ -201,6 +201,7 @@ private:
     bool currentNodeIsMeshNode() const;
     void addMeshNode(); // an empty mesh node, attached; becomes currentNode
     void buildFaceSetMesh();
+    void takeArrivedData(hpsTriPolyMesh& mesh);
     void resetFaceSetData();
 
     // PolygonMesh.cpp: buildFaceSetMesh when faces of any size are read;

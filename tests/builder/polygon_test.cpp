@@ -76,7 +76,17 @@ INSTANTIATE_TEST_SUITE_P(
         PolygonRow{"FacesOfFewerThanThreeDistinctCornersCounted",
                    with(kPoints, "coordIndex [ 0 1 -1 0 0 1 1 -1 0 1 2 3 -1 2 ] "), "0 1 2; 0 2 3",
                    warnFaces(3, 4)},
-        PolygonRow{"IndexNamingNoVertexMakesNoTriangle", with(kPoints, "coordIndex [ 0 1 9 3 ] "), ""},
+        // Both triangles of the fan touch the missing point: the face is
+        // lost, and said to be, as a triangle of the default read would be.
+        PolygonRow{"IndexNamingNoVertexMakesNoTriangle", with(kPoints, "coordIndex [ 0 1 9 3 ] "), "",
+                   "WARNING: Ignored 1/1 faces with indices out of range in IndexedFaceSet.\n"},
+        // A pentagon's fan keeps the triangles that name points only.
+        PolygonRow{"IndexNamingNoVertexCostsItsTrianglesOnly", with(kPoints, "coordIndex [ 0 1 2 9 3 ] "),
+                   "0 1 2", "WARNING: Ignored 1/1 faces with indices out of range in IndexedFaceSet.\n"},
+        // A triangle naming no point under --polygons: the default read's
+        // warning, as a mesh of triangles takes the default read's path.
+        PolygonRow{"TriangleNamingNoVertex", with(kPoints, "coordIndex [ 0 1 2 -1 0 2 9 ] "), "0 1 2",
+                   "WARNING: Ignored 1/2 faces with indices out of range in IndexedFaceSet.\n"},
         // Convex TRUE promises a fan; a fan it is, even of a concave face.
         PolygonRow{"ConcaveFaceMarkedConvexIsAFan", with(kPoints, "coordIndex [ 0 4 2 1 ] "),
                    "0 4 2; 0 2 1"},
