@@ -9,9 +9,13 @@
 // the source, so a partial text is never taken for a whole one.
 #include "base/InputSource.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -144,6 +148,42 @@ private:
     const char* failure_ = nullptr;
 };
 
+namespace {
+
+// Each part ends word.size() - 1 bytes into the next one, so that a word
+// across the cut is found whole in the first.
+bool partHolds(const char* text, std::size_t size, std::string_view word, unsigned part, unsigned parts) {
+    const std::size_t from = size / parts * part;
+    const std::size_t to = part + 1 == parts ? size : std::min(size, size / parts * (part + 1) + word.size() - 1);
+    return std::string_view(text + from, to - from).find(word) != std::string_view::npos;
+}
+
+bool textHolds(const char* text, std::size_t size, std::string_view word, unsigned threads) {
+    // Below a few MB a thread costs more than it saves.
+    constexpr std::size_t kPerThread = std::size_t(4) << 20;
+    const unsigned parts = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(threads, size / kPerThread)));
+    if (parts == 1) return partHolds(text, size, word, 0, 1);
+    std::atomic<bool> found{false};
+    std::vector<std::thread> helpers;
+    unsigned started = 0;
+    try {
+        helpers.reserve(parts - 1);
+        for (; started + 1 < parts; ++started)
+            helpers.emplace_back([&, part = started + 1] {
+                if (partHolds(text, size, word, part, parts)) found = true;
+            });
+    } catch (...) {
+        // No thread to be had: this one searches what nobody took.
+    }
+    // Should not every thread have started, this one searches the whole text.
+    const bool mine = started + 1 == parts ? partHolds(text, size, word, 0, parts)
+                                           : std::string_view(text, size).find(word) != std::string_view::npos;
+    for (std::thread& t : helpers) t.join();
+    return mine || found;
+}
+
+} // namespace
+
 InputSource::InputSource(std::FILE* file) : file_(file) {}
 
 InputSource::InputSource(const char* data, std::size_t size) : data_(data), size_(size) {}
@@ -153,6 +193,30 @@ InputSource::~InputSource() {
 }
 
 bool InputSource::mapWhole(char*& text, std::size_t& size) {
+    if (!premapped_ && !mapFile()) return false;
+    premapped_ = false;
+    text = mapped_;
+    size = mappedSize_;
+    return true;
+}
+
+int InputSource::mapAndFind(std::string_view word, unsigned threads) {
+    if (premapped_ || word.empty() || !mapFile()) return -1;
+    premapped_ = true;
+    return textHolds(mapped_, mappedSize_, word, threads) ? 1 : 0;
+}
+
+// A source mapped for mapAndFind that is then read block by block: the
+// mapping goes, and the file, untouched, is read from its start.
+void InputSource::dropPremap() {
+    munmap(mapped_, mappedLength_);
+    mapped_ = nullptr;
+    mappedLength_ = mappedSize_ = 0;
+    premapped_ = false;
+    started_ = false;
+}
+
+bool InputSource::mapFile() {
     if (!file_ || started_) return false;
     const int fd = fileno(file_);
     struct stat st;
@@ -180,11 +244,10 @@ bool InputSource::mapWhole(char*& text, std::size_t& size) {
     started_ = true;
     mapped_ = static_cast<char*>(region);
     mappedLength_ = length;
+    mappedSize_ = fileSize;
     released_ = 0;
     pos_ = 0;
     size_ = 0; // read() serves nothing more
-    text = mapped_;
-    size = fileSize;
     return true;
 }
 
@@ -244,6 +307,7 @@ void InputSource::checkRest() {
 }
 
 std::size_t InputSource::read(char* buf, std::size_t max) {
+    if (premapped_) dropPremap();
     if (failed() || max == 0 || mapped_) return 0;
     if (!started_) return readFirst(buf, max);
     if (peekPos_ < peekLen_) {

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace hpsvrml {
 
@@ -56,6 +57,14 @@ public:
     // empty or compressed file, or when the mapping fails.  The file must not
     // shrink while it is mapped: its pages beyond the new end cannot be read.
     bool mapWhole(char*& text, std::size_t& size);
+    // Before the first read(): maps the file as mapWhole does and looks for
+    // `word` in it there, split between up to `threads` threads (the search
+    // is bound by memory, which threads share out): 1 when it is there, 0
+    // when not, -1 when the file cannot be mapped (the source unchanged).
+    // The mapping stays: the next mapWhole gives it, so a read that follows
+    // pays for the file's pages once; a read() instead lets it go and reads
+    // the file from its start.  Never throws.
+    int mapAndFind(std::string_view word, unsigned threads);
     // Gives back the memory of the mapped text before `p` (whole pages only);
     // that text may not be read again.
     void releaseBefore(const char* p);
@@ -67,6 +76,8 @@ private:
     std::size_t readRaw(char* buf, std::size_t max);
     // First call only: reads the first block and decides plain or gzip.
     std::size_t readFirst(char* buf, std::size_t max);
+    bool mapFile();
+    void dropPremap();
     void fail(const char* why);
 
     std::FILE* file_ = nullptr;
@@ -84,7 +95,9 @@ private:
     // and how much of its start has been given back.
     char* mapped_ = nullptr;
     std::size_t mappedLength_ = 0;
+    std::size_t mappedSize_ = 0; // the file's bytes at its start
     std::size_t released_ = 0;
+    bool premapped_ = false; // mapped by mapAndFind, not yet taken by mapWhole
 };
 
 } // namespace hpsvrml

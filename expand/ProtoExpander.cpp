@@ -617,8 +617,8 @@ void Expander::run(std::string text, const char* path) {
 } // namespace
 
 bool mentionsPrototypes(InputSource& input) {
-    static constexpr char kWord[] = "PROTO";
-    constexpr std::size_t kKeep = sizeof kWord - 2; // a word split across two blocks
+    constexpr const char* kWord = kPrototypeWord;
+    constexpr std::size_t kKeep = sizeof kPrototypeWord - 2; // a word split across two blocks
     char buf[(1 << 16) + kKeep];
     std::size_t kept = 0;
     while (const std::size_t n = input.read(buf + kept, sizeof buf - kept)) {

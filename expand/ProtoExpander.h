@@ -45,5 +45,8 @@ bool expandPrototypes(InputSource& input, const char* path, std::size_t costLimi
 // so that a file without prototypes can be read again, as it is, at the cost
 // of one pass over its bytes.
 bool mentionsPrototypes(InputSource& input);
+// The word it looks for; a plain file may be searched for it in place
+// (plainFileHolds).
+inline constexpr char kPrototypeWord[] = "PROTO";
 
 } // namespace hpsvrml

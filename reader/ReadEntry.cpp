@@ -24,6 +24,7 @@
 #include "base/ReadPosition.h"
 #include "expand/ProtoExpander.h"
 #include "reader/ReadFile.h"
+#include "scanner/ListThreads.h"
 #include "scanner/Scanner.h"
 
 namespace {
@@ -106,8 +107,20 @@ void parseExpanded(std::FILE* file, const char* path, hpsvrml::SceneBuilder* bui
         // A file that holds no PROTO is read as the default read reads it,
         // after one pass that looks for the word; a pipe cannot be read
         // twice, and goes through the expansion, which hands such text on.
-        bool mentions;
+        // A plain file is searched where it is mapped, on the threads the
+        // read may use for its lists, and that mapping is what the scanner
+        // then reads; a gzip file is searched through its inflation.
+        int holds;
         {
+            InputSource input(file);
+            holds = input.mapAndFind(kPrototypeWord, scan::listThreadCount());
+            if (holds == 0) {
+                parseInput(input);
+                return;
+            }
+        }
+        bool mentions = holds == 1;
+        if (holds < 0) {
             InputSource probe(file);
             mentions = mentionsPrototypes(probe);
             // Running out of memory ends the read where it happens, even in
