@@ -10,6 +10,7 @@
 
 #include <hpsVRML.h>
 
+#include "builder/CopyPairs.h"
 #include "base/MeshOrigins.h"
 #include "base/Primitives.h"
 
@@ -399,19 +400,14 @@ void visitChildren(hpsSeparator& s, const Linear& l, int inlineDepth, std::vecto
 } // namespace
 
 void copyExactScales(const hpsNode& original, const hpsNode& copy, ExactScales& scales) {
-    std::vector<std::pair<const hpsNode*, const hpsNode*>> pending{{&original, &copy}};
-    while (!pending.empty()) {
-        const auto* a = dynamic_cast<const hpsSeparator*>(pending.back().first);
-        const auto* b = dynamic_cast<const hpsSeparator*>(pending.back().second);
-        pending.pop_back();
-        if (!a || !b) continue;
+    walkCopyPairs(original, copy, [&scales](const hpsNode& from, const hpsNode& to) {
+        const auto* a = dynamic_cast<const hpsSeparator*>(&from);
+        const auto* b = dynamic_cast<const hpsSeparator*>(&to);
+        if (!a || !b) return false;
         const auto it = scales.find(a);
         if (it != scales.end()) scales.emplace(b, ExactScale(it->second));
-        // A copy the host could not make whole is no longer paired below.
-        if (a->getNumChildren() != b->getNumChildren()) continue;
-        for (int i = 0; i < a->getNumChildren(); ++i)
-            if (a->getChild(i) && b->getChild(i)) pending.emplace_back(a->getChild(i), b->getChild(i));
-    }
+        return true;
+    });
 }
 
 void keepExactScalesOf(const hpsSeparator& root, ExactScales& from, ExactScales& into) {

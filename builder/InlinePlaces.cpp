@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "builder/CopyPairs.h"
 #include "builder/SceneBuilder.h"
 #include "base/ReadPosition.h"
 
@@ -29,25 +30,18 @@ void SceneBuilder::addPlace(const InlinePlace& in, std::size_t original) {
 // copies, filled once the original's file is read (InlineFiles.cpp).  The
 // copy has the original's shape, as recordCopiedMeshOrigins relies on too.
 void SceneBuilder::registerCopiedPlaces(const hpsNode& original, const hpsNode& copy) {
-    std::vector<std::pair<const hpsNode*, const hpsNode*>> pending{{&original, &copy}};
-    while (!pending.empty()) {
-        const auto* from = dynamic_cast<const hpsSeparator*>(pending.back().first);
-        const auto* to = dynamic_cast<const hpsSeparator*>(pending.back().second);
-        pending.pop_back();
-        if (!from || !to) continue;
-        const auto it = placeIndex.find(from);
-        if (it != placeIndex.end()) {
-            // Copies of copies copy the first original.
-            const std::size_t index = it->second;
-            const std::size_t first = placesMet[index].original == MetPlace::kRead ? index : placesMet[index].original;
-            InlinePlace in{const_cast<hpsSeparator*>(to), placesMet[first].in.urls, currentLine()};
-            addPlace(in, first);
-            continue; // a place is empty until its file is read
-        }
-        if (from->getNumChildren() != to->getNumChildren()) continue;
-        for (int i = from->getNumChildren() - 1; i >= 0; --i)
-            if (from->getChild(i) && to->getChild(i)) pending.emplace_back(from->getChild(i), to->getChild(i));
-    }
+    walkCopyPairs(original, copy, [this](const hpsNode& from, const hpsNode& to) {
+        const auto* place = dynamic_cast<const hpsSeparator*>(&from);
+        auto* copied = dynamic_cast<const hpsSeparator*>(&to);
+        const auto it = place && copied ? placeIndex.find(place) : placeIndex.end();
+        if (it == placeIndex.end()) return true;
+        // Copies of copies copy the first original.
+        const std::size_t index = it->second;
+        const std::size_t first = placesMet[index].original == MetPlace::kRead ? index : placesMet[index].original;
+        InlinePlace in{const_cast<hpsSeparator*>(copied), placesMet[first].in.urls, currentLine()};
+        addPlace(in, first);
+        return false; // a place is empty until its file is read
+    });
 }
 
 InlineList SceneBuilder::inlinesToRead() const {

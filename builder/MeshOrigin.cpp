@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "builder/CopyPairs.h"
 #include "builder/SceneBuilder.h"
 #include "base/MeshOrigins.h"
 
@@ -34,32 +35,22 @@ void SceneBuilder::recordMeshBuilt(const hpsTriPolyMeshHaptic& shape, std::size_
 // unless the host left out one it could not copy, below which the two are
 // no longer paired and nothing is recorded.
 void recordCopiedMeshOrigins(const hpsNode& original, const hpsNode& copy, const SetAsideOrigins* setAside) {
-    std::vector<std::pair<const hpsNode*, const hpsNode*>> pending{{&original, &copy}};
-    while (!pending.empty()) {
-        const hpsNode* from = pending.back().first;
-        const hpsNode* to = pending.back().second;
-        pending.pop_back();
-        if (const auto* shape = dynamic_cast<const hpsTriPolyMeshHaptic*>(from)) {
-            const auto* copied = dynamic_cast<const hpsTriPolyMeshHaptic*>(to);
-            const hpsVRMLMeshOrigin* known = findMeshOrigin(shape);
-            if (!known && setAside) {
-                const auto it = setAside->find(shape);
-                if (it != setAside->end()) known = &it->second;
-            }
-            if (known && copied) {
-                hpsVRMLMeshOrigin origin = *known;
-                origin.shape = copied;
-                recordMeshOrigin(origin);
-            }
-            continue;
+    walkCopyPairs(original, copy, [setAside](const hpsNode& from, const hpsNode& to) {
+        const auto* shape = dynamic_cast<const hpsTriPolyMeshHaptic*>(&from);
+        if (!shape) return true;
+        const auto* copied = dynamic_cast<const hpsTriPolyMeshHaptic*>(&to);
+        const hpsVRMLMeshOrigin* known = findMeshOrigin(shape);
+        if (!known && setAside) {
+            const auto it = setAside->find(shape);
+            if (it != setAside->end()) known = &it->second;
         }
-        const auto* a = dynamic_cast<const hpsSeparator*>(from);
-        const auto* b = dynamic_cast<const hpsSeparator*>(to);
-        if (!a || !b || a->getNumChildren() != b->getNumChildren()) continue;
-        // Last child pushed first, so the copies are recorded in scene order.
-        for (int i = a->getNumChildren() - 1; i >= 0; --i)
-            if (a->getChild(i) && b->getChild(i)) pending.emplace_back(a->getChild(i), b->getChild(i));
-    }
+        if (known && copied) {
+            hpsVRMLMeshOrigin origin = *known;
+            origin.shape = copied;
+            recordMeshOrigin(origin);
+        }
+        return false;
+    });
 }
 
 } // namespace hpsvrml
