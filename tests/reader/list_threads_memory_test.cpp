@@ -63,9 +63,15 @@ TEST(ListThreadsMemory, AWorkerOutOfMemoryEndsTheRead) {
     const std::string vrml = longList(2000);
     hpsvrml::setScannerListSplit(64);
     gReader = std::this_thread::get_id();
-    gFailOthers = true;
-    const hpsbuildertest::ReadResult r = hpsbuildertest::readText(vrml);
-    gFailOthers = false;
+    // On a loaded machine the reading thread may match every chunk itself
+    // before a list thread gets to allocate: then the read is whole, and it
+    // is tried again, up to a few times, until a list thread has failed.
+    hpsbuildertest::ReadResult r;
+    for (int attempt = 0; attempt < 20 && gFailed.load() == 0; ++attempt) {
+        gFailOthers = true;
+        r = hpsbuildertest::readText(vrml);
+        gFailOthers = false;
+    }
     hpsvrml::setScannerListSplit(0);
     EXPECT_GT(gFailed.load(), 0u) << "no worker allocated";
     EXPECT_EQ(r.summary, "null");
