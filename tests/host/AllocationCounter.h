@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "../support/Sanitizers.h"
+#include "support/Sanitizers.h"
 
 namespace hostcount {
 

@@ -22,7 +22,7 @@
 
 #include <hpsVRML.h>
 
-#include "../builder/SceneSummary.h"
+#include "builder/SceneSummary.h"
 #include "scanner/ScannerTesting.h"
 
 namespace {

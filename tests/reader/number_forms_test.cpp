@@ -10,7 +10,7 @@
 
 #include <hpsVRML.h>
 
-#include "../builder/SceneSummary.h"
+#include "builder/SceneSummary.h"
 #include "scanner/ScannerTesting.h"
 
 namespace {

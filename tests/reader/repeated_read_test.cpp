@@ -19,7 +19,7 @@
 
 #include <hpsVRML.h>
 
-#include "../support/Sanitizers.h"
+#include "support/Sanitizers.h"
 
 namespace {
 

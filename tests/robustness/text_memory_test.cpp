@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "Robustness.h"
-#include "../support/Sanitizers.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
