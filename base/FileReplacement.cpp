@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 namespace hpsvrml {
+
+bool makeUnnamedFiles = true;
+
 namespace {
 
 // As many links in a row as Linux follows before it gives ELOOP.
@@ -83,12 +86,13 @@ constexpr mode_t kNewFileMode = 0666;
 // A file with no name in `directory`, or -1.  Its name comes by linkat(2)
 // through /proc/self/fd, so without /proc there is none.
 int openUnnamedFile(const std::string& directory) {
+    errno = EOPNOTSUPP;
+    if (!makeUnnamedFiles) return -1;
 #ifdef O_TMPFILE
     if (access("/proc/self/fd", X_OK) != 0) return -1;
     return ::open(directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode);
 #else
     (void)directory;
-    errno = EOPNOTSUPP;
     return -1;
 #endif
 }

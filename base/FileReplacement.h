@@ -31,6 +31,10 @@ namespace hpsvrml {
 // signal, a partial write); false at the first failure.
 bool writeAll(int fd, const char* data, std::size_t n);
 
+// Whether new files are made with no name (O_TMPFILE) where the system can;
+// true but in the tests of the hidden file that is the other way.
+extern bool makeUnnamedFiles;
+
 class FileReplacement {
 public:
     // Why open() refused a symbolic link; None for every other failure.

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "WriterTestSupport.h"
+#include "base/FileReplacement.h"
 #include "base/Messages.h"
 
 namespace {
@@ -283,6 +284,122 @@ INSTANTIATE_TEST_SUITE_P(
                       KilledRow{"NewReport", false, true, 1500},
                       KilledRow{"ReplacedReport", true, true, 1500}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- where the file system makes no unnamed file ----------------------------
+
+// Makes new files the hidden way, a name beside the target from the start,
+// for the test's duration.
+class HiddenFileWay {
+public:
+    HiddenFileWay() { hpsvrml::makeUnnamedFiles = false; }
+    ~HiddenFileWay() { hpsvrml::makeUnnamedFiles = true; }
+};
+
+// A file size limit in this process, SIGXFSZ ignored so that the write
+// fails instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    bool active() const { return active_; }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+    bool active_ = false;
+};
+
+struct HiddenFileRow {
+    const char* name;
+    int oldMode;           // -1: no file yet
+    bool throughLink;      // written through a dangling link, l.wrl -> out.wrl
+    rlim_t failsPast;      // 0: the write succeeds
+    mode_t mode;           // of the file after a successful write, umask 022
+};
+
+std::ostream& operator<<(std::ostream& os, const HiddenFileRow& row) { return os << row.name; }
+
+class WriterHiddenFile : public ::testing::TestWithParam<HiddenFileRow> {};
+
+// The hidden file keeps what the unnamed one gives: the target replaced
+// whole or left as it was, its permission bits, links written through, and
+// nothing beside the target after the call.
+TEST_P(WriterHiddenFile, ReplacesAsTheUnnamedFileDoes) {
+    const HiddenFileRow& row = GetParam();
+    const std::string dir = rowFolder(std::string("hidden-") + row.name);
+    const std::string path = dir + "/out.wrl";
+    std::set<std::string> expected;
+    if (row.oldMode >= 0) {
+        writeText(path, kOldText);
+        ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(row.oldMode)), 0);
+    }
+    if (row.oldMode >= 0 || !row.failsPast) expected.insert("out.wrl");
+    if (row.throughLink) {
+        ASSERT_EQ(symlink("out.wrl", (dir + "/l.wrl").c_str()), 0);
+        expected.insert("l.wrl");
+    }
+    const std::string written = row.throughLink ? dir + "/l.wrl" : path;
+    const HiddenFileWay way;
+    const mode_t saved = umask(022);
+    int result;
+    {
+        FileSizeLimit limit(row.failsPast ? row.failsPast : RLIM_INFINITY);
+        ASSERT_TRUE(limit.active());
+        result = hpsWriteBogusVRMLFile(written.c_str(), nullptr);
+    }
+    umask(saved);
+    EXPECT_EQ(result, row.failsPast ? 0 : 1);
+    EXPECT_EQ(listing(dir), expected);
+    if (row.failsPast) {
+        if (row.oldMode >= 0) {
+            EXPECT_EQ(writertest::readFile(path), kOldText);
+        }
+        return;
+    }
+    EXPECT_TRUE(startsWithHeader(path));
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, row.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, WriterHiddenFile,
+    ::testing::Values(HiddenFileRow{"NewFile", -1, false, 0, 0644},
+                      HiddenFileRow{"ReplacedFile", 0640, false, 0, 0640},
+                      HiddenFileRow{"ThroughADanglingLink", -1, true, 0, 0644},
+                      HiddenFileRow{"FailedNewFile", -1, false, 50, 0},
+                      HiddenFileRow{"FailedReplacedFile", 0640, false, 50, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The way's one weakness, which the unnamed file is there to mend: a writer
+// killed midway leaves its hidden file.
+TEST(WriterHiddenFile, KilledWriterLeavesItsHiddenFile) {
+    const std::string dir = rowFolder("hidden-killed");
+    const std::string path = dir + "/out.wrl";
+    Scene scene = largeScene();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        hpsvrml::makeUnnamedFiles = false;
+        writeUntilKilled(KilledRow{"", false, false, 1u << 20}, path, scene.get());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::set<std::string> left = listing(dir);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.begin()->rfind(".out.wrl.", 0), 0u) << *left.begin();
+}
 
 // --- permission bits ---------------------------------------------------------
 
