@@ -55,6 +55,17 @@ void writeLeaf(LineWriter& out, const NodeTemplate& chosen, const hpsTransform& 
     }
 }
 
+// The line that says why a symbolic link was not written through.
+void reportLinkRefusal(const FileReplacement& file, const char* path) {
+    switch (file.linkRefusal()) {
+    case FileReplacement::LinkRefusal::None: break;
+    case FileReplacement::LinkRefusal::Loop: std::cerr << msg::LinkLoop << path << std::endl; break;
+    case FileReplacement::LinkRefusal::NoDirectory:
+        std::cerr << msg::LinkToNoDirectory << path << " -> " << file.target() << std::endl;
+        break;
+    }
+}
+
 } // namespace
 
 void writeChildren(LineWriter& out, const hpsSeparator* separator) {
@@ -105,6 +116,7 @@ int hpsWriteBogusVRMLFile(const char* path, hpsSeparator* root) {
         FileReplacement file;
         if (!file.open(path)) {
             std::cerr << msg::CouldNotOpenFile << (path ? path : "") << std::endl;
+            reportLinkRefusal(file, path);
             return 0;
         }
         LineWriter out(file.fd());
