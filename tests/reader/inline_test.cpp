@@ -205,7 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
     rowName);
 
 const File kMid{"sub/mid.wrl", "Transform { translation 0 1 0 children Inline { url \"box.wrl\" } }\n"};
-const char kMidScene[] = "Sep t(0 1 0)[Sep[Box(1 1 1)]]";
 
 INSTANTIATE_TEST_SUITE_P(
     UseCopies, InlineRows,
