@@ -1,63 +1,63 @@
 #include "expand/ExternFiles.h"
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-
-#include <sys/stat.h>
+#include <map>
+#include <memory>
 
 #include "base/InputSource.h"
+#include "base/Messages.h"
 
 namespace hpsvrml {
 namespace expand {
 
 namespace {
 
-// "http:", "urn:", "javascript:"... : a scheme is letters (then letters,
-// digits, '+', '-', '.') and a colon, before any '/'.
-std::size_t schemeLength(std::string_view url) {
-    std::size_t i = 0;
-    auto isAlpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (url.empty() || !isAlpha(url[0])) return 0;
-    while (i < url.size() && (isAlpha(url[i]) || (url[i] >= '0' && url[i] <= '9') || url[i] == '+' ||
-                              url[i] == '-' || url[i] == '.'))
-        ++i;
-    return i < url.size() && url[i] == ':' ? i + 1 : 0;
+// The files of the read under way, and the bytes they took.  Process-wide,
+// as every read's state is, under the library's lock.
+struct ExternRead {
+    std::map<FileId, ExternFile> files;
+    std::size_t spent = 0;
+};
+ExternRead gRead;
+std::size_t gBudget = kExternByteBudget;
+
+// Reads the whole of `file`, within `max` bytes; false when it cannot.
+bool readWithin(std::FILE* file, std::size_t max, std::string& text) {
+    InputSource input(file);
+    text = readAll(input, max);
+    return !input.failed();
 }
 
-std::string_view unquoted(std::string_view token) {
-    if (!token.empty() && token.front() == '"') token.remove_prefix(1);
-    if (!token.empty() && (token.back() == '"' || token.back() == '\n')) token.remove_suffix(1);
-    return token;
-}
-
-std::string directoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+// Reads the file into `out`, or says in out.refusal why not.
+void readExternFile(const std::string& path, ExternFile& out) {
+    out.refusal = "";
+    const std::size_t left = gBudget > gRead.spent ? gBudget - gRead.spent : 0;
+    if (left == 0) {
+        out.refusal = msg::ExternBudgetSpent;
+        return;
+    }
+    std::FILE* raw = nullptr;
+    FileId opened;
+    if (openLocalFile(path, raw, opened) != LocalFileStatus::Found) return;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(raw, std::fclose);
+    // No text of a file that is not VRML is ever taken in: the header is
+    // looked at before anything else is read.
+    const HeaderCheck header = checkVrmlHeader(file.get());
+    if (header == HeaderCheck::NotVrml) out.refusal = msg::ExternNotVrml;
+    if (header != HeaderCheck::Vrml) return;
+    const std::size_t max = left < kMaxLibraryBytes ? left : kMaxLibraryBytes;
+    const bool read = readWithin(file.get(), max, out.text);
+    gRead.spent += out.text.size();
+    if (read && out.text.size() <= max) {
+        out.refusal = nullptr;
+        return;
+    }
+    // Cut short by the budget rather than by the limit of one file.
+    if (read && left < kMaxLibraryBytes) out.refusal = msg::ExternBudgetSpent;
+    std::string().swap(out.text);
 }
 
 } // namespace
-
-bool localTarget(std::string_view url, const std::string& holder, UrlTarget& out) {
-    url = unquoted(url);
-    const std::size_t hash = url.find('#');
-    out.protoName = hash == std::string_view::npos ? std::string() : std::string(url.substr(hash + 1));
-    url = url.substr(0, hash);
-    const std::size_t scheme = schemeLength(url);
-    if (scheme) {
-        // A one-letter scheme is a drive letter, not a network one; neither
-        // is anything this reader opens, except file:.
-        if (url.substr(0, scheme) != "file:") return false;
-        url.remove_prefix(scheme);
-        if (url.substr(0, 2) == "//") {
-            url.remove_prefix(2); // file:///path; file://host/path names another machine
-            if (url.empty() || url[0] != '/') return false;
-        }
-    }
-    if (url.empty()) return false;
-    out.path = url[0] == '/' ? std::string(url) : directoryOf(holder) + std::string(url);
-    return true;
-}
 
 std::string readAll(InputSource& input, std::size_t max) {
     std::string text;
@@ -71,22 +71,20 @@ std::string readAll(InputSource& input, std::size_t max) {
     return text;
 }
 
-bool readLocalFile(const std::string& path, std::string& text) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    InputSource input(f);
-    text = readAll(input, kMaxLibraryBytes);
-    const bool ok = !input.failed() && text.size() <= kMaxLibraryBytes;
-    std::fclose(f);
-    return ok;
+const ExternFile& externFile(const std::string& path, const FileId& id) {
+    const auto found = gRead.files.find(id);
+    if (found != gRead.files.end()) return found->second;
+    ExternFile& file = gRead.files[id];
+    readExternFile(path, file);
+    return file;
 }
 
-std::string canonicalPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+void forgetExternFiles() {
+    gRead.files.clear();
+    gRead.spent = 0;
 }
+
+void setExternByteBudget(std::size_t bytes) { gBudget = bytes ? bytes : kExternByteBudget; }
 
 } // namespace expand
 } // namespace hpsvrml

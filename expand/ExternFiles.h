@@ -1,30 +1,23 @@
-// Where an EXTERNPROTO's urls lead: local files only.
+// The files EXTERNPROTO urls name, as one read has them.
 //
-// A url names a file relative to the directory of the file that holds the
-// EXTERNPROTO, or an absolute one, with or without "file:".  Any other scheme
-// (http:, urn:, ...) is never fetched: it leads nowhere.  Only regular files
-// are opened, so a url naming a device or a pipe cannot block or change
-// anything by being read.
+// Where a url leads, and whether the file there may be opened, is the
+// business of base/LocalFiles.h.  Here each such file is read once per read,
+// whatever the number of urls and declarations that name it (the files of
+// Inlines included): its text, or why it was refused, is kept by the file's
+// identity until the read ends.  The bytes of all the files a read takes in
+// this way are bounded by a budget, beyond which a file is refused.
 #pragma once
 
 #include <cstddef>
 #include <string>
-#include <string_view>
+
+#include "base/LocalFiles.h"
 
 namespace hpsvrml {
 
 class InputSource;
 
 namespace expand {
-
-struct UrlTarget {
-    std::string path;      // the local file
-    std::string protoName; // after '#', "" for none
-};
-
-// The file and prototype that `url` (a string token, quotes and all) names,
-// for an EXTERNPROTO in the file at `holder`; false for a network url.
-bool localTarget(std::string_view url, const std::string& holder, UrlTarget& out);
 
 // Every byte `input` serves (gzip inflated), up to the first NUL, which the
 // scanner reads as the end of input; it stops once more than `max` have come.
@@ -33,13 +26,25 @@ std::string readAll(InputSource& input, std::size_t max = ~std::size_t(0));
 // A file of prototypes larger than this (inflated) is taken as unreadable:
 // a url may name a file that never ends, such as one of the kernel's.
 constexpr std::size_t kMaxLibraryBytes = std::size_t(64) << 20;
+// The bytes (inflated) of all the files one read takes in this way.
+constexpr std::size_t kExternByteBudget = std::size_t(256) << 20;
 
-// The text of the regular file at `path`; false when it cannot be read.
-bool readLocalFile(const std::string& path, std::string& text);
+// One file as the read found it.
+struct ExternFile {
+    std::string text;             // its text, when it was read
+    const char* refusal = nullptr; // why not (msg::Extern...), "" when it could not be read; null when it was
+};
 
-// A name for the file at `path` that is the same for every way of spelling it
-// (the path itself when the file cannot be resolved).
-std::string canonicalPath(const std::string& path);
+// The file `path` names, whose identity is `id` (findLocalFile): read on the
+// first call of the read, kept after.
+const ExternFile& externFile(const std::string& path, const FileId& id);
+
+// Forgets the files of the read: the read entry calls it as each read begins
+// and ends.
+void forgetExternFiles();
+
+// Sets the budget for the reads that follow (tests); 0 restores kExternByteBudget.
+void setExternByteBudget(std::size_t bytes);
 
 } // namespace expand
 } // namespace hpsvrml

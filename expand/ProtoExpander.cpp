@@ -20,9 +20,12 @@
 #include <new>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 #include "base/EventSink.h"
 #include "base/ErrorList.h"
 #include "base/InputSource.h"
+#include "base/LocalFiles.h"
 #include "base/Messages.h"
 #include "base/ReadPosition.h"
 #include "expand/ExpandTokens.h"
@@ -115,7 +118,8 @@ struct Env {
 
 struct LoadedFile {
     std::string path;
-    std::string text;
+    std::string ownText;   // the file read, whose text is its own
+    std::string_view text; // ownText, or an external file's as the read keeps it
     expand::TokenizedText tokens;
     Scope scope;
     std::vector<const Proto*> order; // its top-level PROTOs, first first
@@ -156,7 +160,7 @@ private:
                                std::vector<InterfaceField>& fields);
     const Proto* resolveExtern(const Token* urlsBegin, const Token* urlsEnd, const LoadedFile* holder,
                                std::string& tried);
-    LoadedFile* load(const std::string& path);
+    LoadedFile* load(const std::string& path, const char*& refusal);
     void defineTopLevel(LoadedFile& file);
 
     Proto& newProto() { return protos_.emplace_back(); }
@@ -169,7 +173,7 @@ private:
     std::string marker_ = "~";
     unsigned long defCount_ = 0;
     std::deque<Proto> protos_;
-    std::map<std::string, std::unique_ptr<LoadedFile>> files_;
+    std::map<FileId, std::unique_ptr<LoadedFile>> files_;
 };
 
 // --------------------------------------------------------------- extents
@@ -506,22 +510,32 @@ const Token* Expander::defineExtern(const Token* p, const Token* end, const Cont
     return urlsEnd;
 }
 
-// The definition the first readable url names.  `tried` lists the urls.
+std::string_view unquoted(std::string_view token) {
+    if (!token.empty() && token.front() == '"') token.remove_prefix(1);
+    if (!token.empty() && (token.back() == '"' || token.back() == '\n')) token.remove_suffix(1);
+    return token;
+}
+
+// The definition the first readable url names.  `tried` lists the urls,
+// each refused file's with the reason, which quotes nothing of the file.
 const Proto* Expander::resolveExtern(const Token* urlsBegin, const Token* urlsEnd, const LoadedFile* holder,
                                      std::string& tried) {
     for (const Token* u = urlsBegin; u < urlsEnd; ++u) {
         if (u->kind != TokenKind::String) continue;
         tried += ' ';
         tried += u->text;
-        expand::UrlTarget target;
-        if (!holder || !expand::localTarget(u->text, holder->path, target)) continue;
-        const LoadedFile* file = load(target.path);
+        if (!holder) continue;
+        const std::string_view url = unquoted(u->text);
+        const char* refusal = "";
+        const LoadedFile* file = load(localPathOf(url, holder->path), refusal);
+        tried += refusal;
         if (!file) continue;
-        if (target.protoName.empty()) {
+        const std::string_view protoName = urlFragment(url);
+        if (protoName.empty()) {
             if (!file->order.empty()) return file->order.front();
             continue;
         }
-        const auto it = file->scope.protos.find(target.protoName);
+        const auto it = file->scope.protos.find(protoName);
         if (it != file->scope.protos.end()) return it->second;
     }
     return nullptr;
@@ -529,20 +543,38 @@ const Proto* Expander::resolveExtern(const Token* urlsBegin, const Token* urlsEn
 
 // The file at `path`, its top-level definitions read (as far as they are,
 // when it is one of the files being read: an EXTERNPROTO that leads back).
-LoadedFile* Expander::load(const std::string& path) {
-    const std::string key = expand::canonicalPath(path);
-    const auto it = files_.find(key);
+// Null, and why in `refusal` when it was refused, when it cannot be read.
+LoadedFile* Expander::load(const std::string& path, const char*& refusal) {
+    FileId id;
+    const LocalFileStatus status = findLocalFile(path, id);
+    if (status == LocalFileStatus::OutsideRoot) refusal = msg::ExternOutsideRoot;
+    if (status != LocalFileStatus::Found) return nullptr;
+    const auto it = files_.find(id);
     if (it != files_.end()) return it->second.get();
     if (files_.size() > 4 * kMaxInstanceDepth) return nullptr; // a chain of files without end
+    const expand::ExternFile& external = expand::externFile(path, id);
+    if (external.refusal) {
+        refusal = external.refusal;
+        return nullptr;
+    }
     auto file = std::make_unique<LoadedFile>();
-    if (!expand::readLocalFile(path, file->text)) return nullptr;
     file->path = path;
+    file->text = external.text;
     file->tokens = expand::tokenize(file->text);
     LoadedFile* loaded = file.get();
-    files_[key] = std::move(file);
+    files_[id] = std::move(file);
     defineTopLevel(*loaded);
     loaded->loading = false;
     return loaded;
+}
+
+// The identity of the file being expanded, for an EXTERNPROTO that leads back
+// to it; none for text that comes from no file.
+FileId identityOf(const char* path) {
+    FileId id;
+    struct stat st;
+    if (path && stat(path, &st) == 0) id = FileId{st.st_dev, st.st_ino};
+    return id;
 }
 
 // Only the definitions of a file that an EXTERNPROTO names are read; its
@@ -592,10 +624,11 @@ void Expander::run(std::string text, const char* path) {
     }
     auto file = std::make_unique<LoadedFile>();
     file->path = path ? path : "";
-    file->text = std::move(text);
+    file->ownText = std::move(text);
+    file->text = file->ownText;
     file->tokens = expand::tokenize(file->text);
     LoadedFile& main = *file;
-    files_[expand::canonicalPath(main.path)] = std::move(file);
+    files_[identityOf(path)] = std::move(file);
     marker_ = markerFor(main.tokens.tokens);
 
     out_.text.assign(main.tokens.header);

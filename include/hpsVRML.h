@@ -130,6 +130,15 @@ enum hpsVRMLReadOption {
  * path.  A USE of a DEF'd Inline, or of a group holding one, holds a copy of
  * what the Inline read (the file is read once), within the USE copy limit.
  *
+ * The files Inline and EXTERNPROTO read: only regular files are opened
+ * (never a device, FIFO or directory, which give the "not found" record), and
+ * only those whose first line is the VRML 2.0 header (after an optional
+ * UTF-8 byte order mark; gzip files inflated first).  Any other file is
+ * refused with one hps_VET_NoFile record that names the url and quotes
+ * nothing the file holds.  Each EXTERNPROTO file is read once per read, and
+ * all of them together within 256 MB (inflated); past that an EXTERNPROTO
+ * is not found, its record saying the budget is spent.
+ *
  * Choices: a Switch builds choice[whichChoice], nothing for -1 (the default)
  * or an index out of range; a LOD its first level.  A DEF inside a child not
  * built still names its node for later USEs; such a child leaves no mesh
@@ -138,6 +147,16 @@ enum hpsVRMLReadOption {
 /* hpsReadVRMLFile with `options`: the same error list, the same null on a
  * syntax error, the same release on a null path. */
 HPS_VRML_API hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options);
+
+/* Confines the files that Inline and EXTERNPROTO urls name to the tree of
+ * `directory`: a file is read only when its path, every symbolic link
+ * resolved, lies inside the directory's, resolved when this is called.  A
+ * file outside gives one hps_VET_NoFile record naming the url, and is never
+ * opened.  The file given to the read itself is not confined.  Null (the
+ * initial state) confines nothing.  Process-wide, for every read that
+ * follows, under the same lock as every call.  Returns 1, or 0 when
+ * `directory` is no directory; then no file lies inside, so none is read. */
+HPS_VRML_API int hpsVRMLSetFileRoot(const char* directory);
 
 /* Where the triangles of each mesh came from: one record per
  * hpsTriPolyMeshHaptic that the latest read built, in the order the meshes

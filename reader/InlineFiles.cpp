@@ -12,11 +12,12 @@
 // what the original's place holds, the file being read once.  Such copies
 // cost what USE copies cost, against the holding file's limit.
 //
-// A url entry only ever names a local file: a path, relative to the
-// directory of the holding file unless it begins with "/", or a file: url of
-// one (file:name, file:/path, file:///path, file://localhost/path).  Any
-// other scheme is passed over, never fetched; a fragment ("#name") is no
-// part of the path, and nothing else in the url is expanded.
+// Where a url entry leads, and which files may be opened, is
+// base/LocalFiles.h's to say.  The first entry that leads to a file that may
+// be opened and begins as VRML 2.0 is read; when none does, the record names
+// the first entry refused for a reason (outside the file root, no VRML 2.0
+// header), or else every entry.  A refused file's text is never read past its
+// first bytes, and no record quotes any of it.
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -29,6 +30,7 @@
 #include "builder/SceneBuilder.h"
 #include "base/ErrorList.h"
 #include "base/EventSink.h"
+#include "base/LocalFiles.h"
 #include "base/Messages.h"
 #include "base/MeshOrigins.h"
 #include "reader/ReadFile.h"
@@ -43,72 +45,12 @@ constexpr int kMaxInlineDepth = 16;
 // files inlining each other many times over could otherwise ask for.
 constexpr int kMaxInlinedFiles = 1000;
 
-struct FileId {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FileId& o) const { return device == o.device && inode == o.inode; }
-};
-
 // What the reading of one file's Inlines needs to know of the read.
 struct InlineRead {
     unsigned options;
     std::vector<FileId> chain; // the holding files, outermost first
     int filesRead = 0;
 };
-
-std::string directoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool isSchemeChar(char c, bool first) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return letter || (!first && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
-}
-
-// The length of the url's scheme before its ":", 0 when it has none.
-std::size_t schemeLength(const std::string& url) {
-    std::size_t n = 0;
-    while (n < url.size() && isSchemeChar(url[n], n == 0)) ++n;
-    return n > 0 && n < url.size() && url[n] == ':' ? n : 0;
-}
-
-bool isFileScheme(const std::string& url, std::size_t length) {
-    if (length != 4) return false;
-    const char* file = "file";
-    for (std::size_t i = 0; i < 4; ++i)
-        if ((url[i] | 0x20) != file[i]) return false;
-    return true;
-}
-
-// The local path that a url entry names, "" when it names none.
-std::string localPath(const std::string& entry, const std::string& directory) {
-    std::string url = entry.substr(0, entry.find('#'));
-    if (const std::size_t scheme = schemeLength(url)) {
-        if (!isFileScheme(url, scheme)) return std::string(); // http:, ftp: ... never fetched
-        url.erase(0, scheme + 1);
-        if (url.compare(0, 2, "//") == 0) {
-            const std::size_t slash = url.find('/', 2);
-            const std::string host = url.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
-            if (slash == std::string::npos || !(host.empty() || host == "localhost")) return std::string();
-            url.erase(0, slash);
-        }
-    }
-    if (url.empty()) return std::string();
-    return url[0] == '/' ? url : directory + url;
-}
-
-// A device or a pipe (/dev/zero, /dev/stdin) could hold the read up for
-// ever: only plain files are inlined.
-std::FILE* openRegularFile(const char* path) {
-    std::FILE* file = openForReading(path);
-    struct stat st;
-    if (file && (fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode))) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
 
 std::string quotedUrls(const std::vector<std::string>& urls) {
     std::string out;
@@ -169,21 +111,42 @@ void fillCopy(const InlinePlace& in, std::size_t& cost) {
     noteInlinePlace(in.place);
 }
 
-// Reads the file of one Inline into its place.
-void readInline(const InlinePlace& in, const std::string& directory, const std::string& holderName,
-                InlineRead& read) {
-    std::string path, url;
-    std::FILE* file = nullptr;
+// The file that an entry of `in` leads to, opened, with its path, identity
+// and url; null when none does, after the record that says why.
+std::FILE* openInlineFile(const InlinePlace& in, const std::string& holder, const std::string& holderName,
+                          std::string& path, FileId& id, std::string& url) {
+    const char* refusal = nullptr;
+    std::string refusedUrl;
     for (const std::string& entry : in.urls) {
-        path = localPath(entry, directory);
-        if (!path.empty() && (file = openRegularFile(path.c_str()))) {
-            url = " \"" + entry + "\"";
-            break;
+        path = localPathOf(entry, holder);
+        std::FILE* file = nullptr;
+        const char* why = nullptr;
+        const LocalFileStatus status = openLocalFile(path, file, id);
+        if (status == LocalFileStatus::OutsideRoot) why = msg::InlineOutsideRoot;
+        if (file && checkVrmlHeader(file) == HeaderCheck::NotVrml) {
+            std::fclose(file);
+            file = nullptr;
+            why = msg::InlineNotVrml;
+        }
+        url = " \"" + entry + "\"";
+        if (file) return file;
+        if (why && !refusal) {
+            refusal = why;
+            refusedUrl = url;
         }
     }
-    if (!file) return recordInline(in, holderName, msg::InlineNotFound, quotedUrls(in.urls));
-    struct stat st;
-    const FileId id = fstat(fileno(file), &st) == 0 ? FileId{st.st_dev, st.st_ino} : FileId{0, 0};
+    if (refusal) recordInline(in, holderName, refusal, refusedUrl);
+    else recordInline(in, holderName, msg::InlineNotFound, quotedUrls(in.urls));
+    return nullptr;
+}
+
+// Reads the file of one Inline into its place.
+void readInline(const InlinePlace& in, const std::string& holder, const std::string& holderName,
+                InlineRead& read) {
+    std::string path, url;
+    FileId id;
+    std::FILE* file = openInlineFile(in, holder, holderName, path, id, url);
+    if (!file) return;
     const char* refusal = nullptr;
     for (const FileId& held : read.chain)
         if (held == id) refusal = msg::InlineCycle;
@@ -226,11 +189,10 @@ void readInline(const InlinePlace& in, const std::string& directory, const std::
 // original's place filled already.
 void readInlinesOf(const std::string& holder, const std::string& holderName, const InlineList& inlines,
                    InlineRead& read) {
-    const std::string directory = directoryOf(holder);
     std::size_t cost = inlines.copyCost;
     for (const InlinePlace& in : inlines.places) {
         if (in.copyOf) fillCopy(in, cost);
-        else readInline(in, directory, holderName, read);
+        else readInline(in, holder, holderName, read);
     }
 }
 

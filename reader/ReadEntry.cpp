@@ -22,6 +22,7 @@
 #include "base/MeshOrigins.h"
 #include "base/Messages.h"
 #include "base/ReadPosition.h"
+#include "expand/ExternFiles.h"
 #include "expand/ProtoExpander.h"
 #include "reader/ReadFile.h"
 #include "scanner/ListThreads.h"
@@ -75,6 +76,16 @@ void reportOutOfMemory() noexcept {
     } catch (...) {
     }
 }
+
+// The files EXTERNPROTOs name are read once per read and kept for it alone:
+// forgotten as each read begins and ends, however it ends.
+class ExternFilesOfRead {
+public:
+    ExternFilesOfRead() { hpsvrml::expand::forgetExternFiles(); }
+    ~ExternFilesOfRead() { hpsvrml::expand::forgetExternFiles(); }
+    ExternFilesOfRead(const ExternFilesOfRead&) = delete;
+    ExternFilesOfRead& operator=(const ExternFilesOfRead&) = delete;
+};
 
 bool isRegularFile(std::FILE* file) {
     struct stat st;
@@ -235,6 +246,7 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
         return nullptr;
     }
     hpsSeparator* root = nullptr;
+    const ExternFilesOfRead externFiles;
     OutOfMemoryReserve reserve;
     try {
         InlineList inlines;

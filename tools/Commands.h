@@ -19,6 +19,7 @@ struct Options {
     std::string errorsReport;   // check: where to write the last read's error report
     int width = 800, height = 600; // render: picture size in pixels
     unsigned readOptions = 0;   // hpsVRMLReadOption bits (ReadFlags.h)
+    std::string fileRoot;       // --root: where Inline and EXTERNPROTO files must lie
     bool verbose = false;       // every console line of the library, not a summary
     bool json = false;          // show, check: one JSON document
     bool mesh = false;          // check: a table of the meshes' soundness

@@ -126,6 +126,7 @@ const ValueOption kValueOptions[] = {
     {"--width", "a number of pixels from 16 to 100000"},
     {"--height", "a number of pixels from 16 to 100000"},
     {"-j", "a number of workers from 1 to 1024"},
+    {"--root", "a directory"},
 };
 
 // What the user typed as text, before it is checked.
@@ -143,6 +144,18 @@ void addReadFlags(CLI::App& app, Options& o) {
         const unsigned bit = f.bit;
         app.add_flag_callback(f.name, [&o, bit] { o.readOptions |= bit; }, f.help)->group(group);
     }
+    app.add_option("--root", o.fileRoot, "read Inline and EXTERNPROTO files only inside the tree of DIR")
+        ->option_text("DIR")
+        ->group(group);
+}
+
+// --root: the library confines the files Inlines and EXTERNPROTOs name to
+// the directory, for every read of this run (batch workers inherit it).
+int setFileRoot(const CLI::App& app, const Options& o) {
+    const CLI::Option* root = app.get_option_no_throw("--root");
+    if (!root || !root->count()) return 0;
+    if (o.fileRoot.empty() || !hpsVRMLSetFileRoot(o.fileRoot.c_str())) return usageError("--root needs a directory");
+    return 0;
 }
 
 void addGlobalOptions(CLI::App& app, Options& o) {
@@ -312,6 +325,7 @@ int main(int argc, char** argv) {
         errors && errors->count() && o.errorsReport.empty())
         return usageError("--errors needs a file name");
     if (int status = checkOperands(command, o)) return status;
+    if (int status = setFileRoot(app, o)) return status;
 
     int status = command.run(o);
     releaseReader();

@@ -10,6 +10,9 @@
 #include <zlib.h>
 
 #include "ExpandFixtures.h"
+#include "base/LocalFiles.h"
+#include "expand/ExternFiles.h"
+#include "support/Deadline.h"
 
 namespace {
 
@@ -36,7 +39,13 @@ protected:
         gzFile gz = gzopen((lib + "lib/packed.wrl").c_str(), "wb");
         gzputs(gz, kLibrary);
         gzclose(gz);
+        // Files that are not VRML 2.0, though the expansion could read them.
+        writeFile("lib/secret.txt", "PROTO Secret=hunter2 [ ] { Shape { geometry Box { } } }\n");
+        writeFile("lib/passwd", "root:x:0:0:root:/root:/bin/bash\n");
+        writeFile("outside.wrl", kLibrary);
+        mkfifo((lib + "lib/pipe.wrl").c_str(), 0600);
     }
+    static std::string directory() { return writeFile("", ""); }
 };
 
 struct ExternCase {
@@ -51,6 +60,9 @@ const ExternCase kResolved[] = {
     {"protoByName", "EXTERNPROTO B [ field SFVec3f size ] [ \"lib/protos.wrl#Second\" ]\nB { }",
      "Sep[Box(1 2 3)]"},
     {"fileUrlAndGzip", "EXTERNPROTO B [ ] [ \"file:lib/packed.wrl#Second\" ]\nB { }", "Sep[Box(1 2 3)]"},
+    {"fileSchemeInAnyCase", "EXTERNPROTO B [ ] [ \"FILE:lib/protos.wrl#Second\" ]\nB { }", "Sep[Box(1 2 3)]"},
+    // Refused files are passed over as missing ones are.
+    {"notVrmlPassedOver", "EXTERNPROTO A [ ] [ \"lib/secret.txt\" \"lib/protos.wrl\" ]\nA { }", "Sep[Sphere(5 5)]"},
     {"networkUrlsAreSkipped",
      "EXTERNPROTO A [ ] [ \"http://localhost/protos.wrl\" \"urn:web3d:x\" \"lib/protos.wrl\" ]\nA { }",
      "Sep[Sphere(5 5)]"},
@@ -87,6 +99,105 @@ TEST_F(ExternTest, UrlBackToItsOwnFileNeedsTheDefinitionBeforeIt) {
     const auto r = readWith(path, hps_VRO_Protos);
     EXPECT_EQ(r.summary, "Sep[Box(2 2 2) Cone(1 2 1.11803)]");
     EXPECT_EQ(r.errors, "NoFile@4:EXTERNPROTO Later: no url read: \"self.wrl#There\"");
+}
+
+// file://localhost/path and file:///path name a file of this machine.
+TEST_F(ExternTest, AbsoluteFileUrlsOfThisHost) {
+    for (const std::string scheme : {"file://localhost", "file://", "FILE://localhost"}) {
+        const auto r = readText(vrml("EXTERNPROTO B [ ] \"" + scheme + directory() + "lib/protos.wrl#Second\"\nB { }"));
+        EXPECT_EQ(r.summary, "Sep[Box(1 2 3)]") << scheme;
+        EXPECT_EQ(r.errors, "") << scheme;
+    }
+    const auto other = readText(vrml("EXTERNPROTO B [ ] \"file://elsewhere" + directory() + "lib/protos.wrl\"\nB { }"));
+    EXPECT_EQ(other.summary, "Sep");
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* url;
+    const char* record; // after "NoFile@2:EXTERNPROTO A: no url read: "
+};
+
+// A file that does not begin as VRML 2.0 is refused before any of it is
+// read: the record names the url and quotes nothing the file holds.
+const RefusedCase kRefused[] = {
+    {"protoWithoutHeader", "lib/secret.txt", "\"lib/secret.txt\" (the file has no VRML 2.0 header)"},
+    {"passwordFile", "lib/passwd", "\"lib/passwd\" (the file has no VRML 2.0 header)"},
+    {"fifo", "lib/pipe.wrl", "\"lib/pipe.wrl\""},
+    {"directory", "lib", "\"lib\""},
+    {"device", "/dev/zero", "\"/dev/zero\""},
+};
+
+class RefusedTest : public ExternTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedTest, BuildsNothingAndQuotesNothingOfTheFile) {
+    const std::string text = vrml(std::string("EXTERNPROTO A [ ] \"") + GetParam().url + "\"\nA { }");
+    // A FIFO must not hold the read up: in a child that must end in time.
+    ASSERT_TRUE(hpstest::returnsWithin(std::chrono::seconds(5), [&] { readText(text); }));
+    const std::size_t opens = hpsvrml::localFileOpens();
+    const auto r = readText(text);
+    EXPECT_EQ(r.summary, "Sep");
+    EXPECT_EQ(r.errors, std::string("NoFile@2:EXTERNPROTO A: no url read: ") + GetParam().record);
+    // Only a regular file is opened, to look at its first line.
+    EXPECT_EQ(hpsvrml::localFileOpens() - opens, std::string(GetParam().record).find('(') != std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Extern, RefusedTest, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// hpsVRMLSetFileRoot confines EXTERNPROTO files as it does Inline ones.
+TEST_F(ExternTest, FileRootConfinesTheFiles) {
+    ASSERT_EQ(hpsVRMLSetFileRoot((directory() + "lib").c_str()), 1);
+    const auto r = readText(vrml("EXTERNPROTO In [ ] \"lib/protos.wrl\"\n"
+                                 "EXTERNPROTO Out [ ] [ \"outside.wrl\" \"lib/../outside.wrl\" ]\nIn { } Out { }"));
+    hpsVRMLSetFileRoot(nullptr);
+    EXPECT_EQ(r.summary, "Sep[Sphere(5 5)]");
+    EXPECT_EQ(r.errors, "NoFile@3:EXTERNPROTO Out: no url read: \"outside.wrl\" (the file lies outside the file root) "
+                        "\"lib/../outside.wrl\" (the file lies outside the file root)");
+}
+
+// However many urls and declarations name a file, one read opens it once:
+// a refused file too, and across the files Inlines name.
+TEST_F(ExternTest, EachFileIsOpenedOncePerRead) {
+    std::string many;
+    for (int i = 0; i < 50; ++i)
+        many += "EXTERNPROTO A" + std::to_string(i) + " [ ] [ \"lib/secret.txt\" \"lib/protos.wrl\" ]\n";
+    std::size_t opens = hpsvrml::localFileOpens();
+    const auto r = readText(vrml(many + "A49 { }"));
+    EXPECT_EQ(r.summary, "Sep[Sphere(5 5)]");
+    EXPECT_EQ(hpsvrml::localFileOpens() - opens, 2u);
+
+    const std::string uses = vrml("EXTERNPROTO S [ ] \"lib/protos.wrl#Second\"\nS { }\n");
+    writeFile("inl1.wrl", uses);
+    writeFile("inl2.wrl", uses);
+    writeFile("inl3.wrl", uses);
+    opens = hpsvrml::localFileOpens();
+    const auto inlined = readText(vrml("Inline { url \"inl1.wrl\" } Inline { url \"inl2.wrl\" } "
+                                       "Inline { url \"inl3.wrl\" }\n"),
+                                  hps_VRO_Protos | hps_VRO_Inline);
+    EXPECT_EQ(inlined.summary, "Sep[Sep[Box(1 2 3)] Sep[Box(1 2 3)] Sep[Box(1 2 3)]]");
+    EXPECT_EQ(hpsvrml::localFileOpens() - opens, 3u + 1u); // the three inlined files, the library once
+    // The next read reads it again: what a read keeps is its own.
+    opens = hpsvrml::localFileOpens();
+    readText(vrml("EXTERNPROTO A [ ] \"lib/protos.wrl\"\nA { }"));
+    EXPECT_EQ(hpsvrml::localFileOpens() - opens, 1u);
+}
+
+// The bytes of the external files of one read are bounded: past the budget
+// an EXTERNPROTO is not found, and its record says why.  A file read already
+// costs nothing more, and each read has the whole budget.
+TEST_F(ExternTest, ByteBudgetOfARead) {
+    hpsvrml::expand::setExternByteBudget(std::string(kLibrary).size() + 10);
+    const auto r = readText(vrml("EXTERNPROTO A [ ] \"lib/protos.wrl\"\n"
+                                 "EXTERNPROTO B [ ] \"lib/packed.wrl#Second\"\n"
+                                 "EXTERNPROTO C [ ] \"lib/protos.wrl#Second\"\nA { } B { } C { }"));
+    const auto next = readText(vrml("EXTERNPROTO B [ ] \"lib/packed.wrl#Second\"\nB { }"));
+    hpsvrml::expand::setExternByteBudget(0);
+    EXPECT_EQ(r.summary, "Sep[Sphere(5 5) Box(1 2 3)]");
+    EXPECT_EQ(r.errors, "NoFile@3:EXTERNPROTO B: no url read: \"lib/packed.wrl#Second\" "
+                        "(the read's budget of bytes of external files is spent)");
+    EXPECT_EQ(next.summary, "Sep[Box(1 2 3)]");
+    EXPECT_EQ(next.errors, "");
 }
 
 TEST_F(ExternTest, DirectoriesAndDevicesAreNoFiles) {

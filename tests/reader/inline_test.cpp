@@ -21,8 +21,10 @@
 #include <hpsVRML.h>
 
 #include "GzipFixtures.h"
+#include "base/LocalFiles.h"
 #include "builder/SceneBuilder.h"
 #include "builder/SceneSummary.h"
+#include "support/Deadline.h"
 
 namespace {
 
@@ -35,6 +37,7 @@ struct File {
     std::string path; // below the directory
     std::string body; // after the header line
     bool gzip = false;
+    bool headless = false; // no header line: the body is the whole file
 };
 
 // A fresh directory with a sub directory "sub", removed with its files.
@@ -53,10 +56,18 @@ public:
     }
     const std::string& path() const { return dir_; }
     void write(const File& f) {
-        const std::string text = kHeader + f.body;
+        const std::string text = f.headless ? f.body : kHeader + f.body;
         std::ofstream out(dir_ + f.path, std::ios::binary);
         out << (f.gzip ? gziptest::gzipMember(text) : text);
         written_.push_back(dir_ + f.path);
+    }
+    void fifo(const std::string& name) {
+        ASSERT_EQ(mkfifo((dir_ + name).c_str(), 0600), 0);
+        written_.push_back(dir_ + name);
+    }
+    void link(const std::string& name, const std::string& target) {
+        ASSERT_EQ(symlink(target.c_str(), (dir_ + name).c_str()), 0);
+        written_.push_back(dir_ + name);
     }
     std::string expand(std::string text) const {
         for (std::size_t at; (at = text.find("$D/")) != std::string::npos;) text.replace(at, 3, dir_);
@@ -114,9 +125,15 @@ INSTANTIATE_TEST_SUITE_P(
         InlineRow{"MissingFileRecordedAndTheReadGoesOn",
                   {{"top.wrl", "Inline { url \"gone.wrl\" }\nShape { geometry Sphere { } }\n"}},
                   "Sep[Sep Sphere(1 1)]", "NoFile@2:Inline: no readable local file in url \"gone.wrl\""},
-        // Only plain files: a device could hold the read up for ever.
+        // Only plain files: a device could hold the read up for ever, and
+        // opening some of them does something.
         InlineRow{"DeviceIsNoFile", {{"top.wrl", "Inline { url \"/dev/null\" }\n"}}, "Sep[Sep]",
                   "NoFile@2:Inline: no readable local file in url \"/dev/null\""},
+        InlineRow{"DevicesAreNoFilesInAnySpelling",
+                  {{"top.wrl", "Inline { url [ \"/dev/zero\" \"file:///dev/zero\" \"FILE://localhost/dev/null\" ] }\n"}},
+                  "Sep[Sep]",
+                  "NoFile@2:Inline: no readable local file in url \"/dev/zero\" \"file:///dev/zero\" "
+                  "\"FILE://localhost/dev/null\""},
         InlineRow{"SelfCycle",
                   {{"top.wrl", "Shape { geometry Sphere { } }\nInline { url \"top.wrl\" }\n"}},
                   "Sep[Sphere(1 1) Sep]", "NoFile@3:Inline: the file inlines itself through url \"top.wrl\""},
@@ -130,10 +147,61 @@ INSTANTIATE_TEST_SUITE_P(
                   "Sep[Sep#Outer[Sep s(1.33333)[Sep[Box(1 1 1)]] Sep]]",
                   "NonUniformScaleOnNonLeaf@2:$D/sub/mid.wrl; "
                   "NoFile@3:$D/sub/mid.wrl: Inline: the file inlines itself through url \"../top.wrl\""},
+        InlineRow{"FileUrlOfThisHostInAnyCase",
+                  {{"top.wrl", "Inline { url \"FILE:sub/box.wrl#ignored\" }\n"}, kBox}, kBoxScene, ""},
         InlineRow{"SyntaxErrorInTheInlinedFileNamesIt",
                   {{"top.wrl", "Inline { url \"sub/bad.wrl\" }\nShape { geometry Sphere { } }\n"},
                    {"sub/bad.wrl", "Shape { geometry Box { size 1 1 } }\n"}},
                   "Sep[Sep Sphere(1 1)]", "SyntaxError@2:$D/sub/bad.wrl: 1 1"}),
+    rowName);
+
+// A file that does not begin as VRML 2.0 is refused with one record that
+// names the url and quotes nothing the file holds: whatever local file a url
+// names, none of its text reaches a record.
+const char kRefused[] = "NoFile@2:Inline: the file has no VRML 2.0 header, through url \"sub/secret\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    NotVrml, InlineRows,
+    testing::Values(
+        InlineRow{"PasswordFile",
+                  {{"top.wrl", "Inline { url \"sub/secret\" }\n"},
+                   {"sub/secret", "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1::/usr/sbin:/nologin\n", false, true}},
+                  "Sep[Sep]", kRefused},
+        InlineRow{"CommentFile",
+                  {{"top.wrl", "Inline { url \"sub/secret\" }\n"},
+                   {"sub/secret", "# UNCONFIGURED FSTAB\n/dev/sda1 / ext4 rw 0 1\n", false, true}},
+                  "Sep[Sep]", kRefused},
+        InlineRow{"OtherVrmlVersion",
+                  {{"top.wrl", "Inline { url \"sub/secret\" }\n"},
+                   {"sub/secret", "#VRML V1.0 ascii\nSeparator { }\n", false, true}},
+                  "Sep[Sep]", kRefused},
+        InlineRow{"HeaderNotOnTheFirstLine",
+                  {{"top.wrl", "Inline { url \"sub/secret\" }\n"},
+                   {"sub/secret", "\n#VRML V2.0 utf8\nGroup { }\n", false, true}},
+                  "Sep[Sep]", kRefused},
+        InlineRow{"EmptyFile",
+                  {{"top.wrl", "Inline { url \"sub/secret\" }\n"}, {"sub/secret", "", false, true}},
+                  "Sep[Sep]", kRefused},
+        InlineRow{"CompressedText",
+                  {{"top.wrl", "Inline { url \"sub/secret\" }\n"}, {"sub/secret", "API_KEY=0123abcd\n", true, true}},
+                  "Sep[Sep]", kRefused},
+        // The prototype expansion never sees the file either.
+        InlineRow{"WithProtos",
+                  {{"top.wrl", "Inline { url \"sub/secret\" }\n"},
+                   {"sub/secret", "PROTO token=hunter2 [ ] { }\n", false, true}},
+                  "Sep[Sep]", kRefused, hps_VRO_Inline | hps_VRO_Protos},
+        // A refused file is passed over as a missing one is.
+        InlineRow{"NextEntryRead",
+                  {{"top.wrl", "Inline { url [ \"sub/secret\" \"sub/box.wrl\" ] }\n"},
+                   {"sub/secret", "root:x:0:0\n", false, true},
+                   kBox},
+                  kBoxScene, ""},
+        // A file that begins as VRML 2.0 is a VRML file: its syntax error is
+        // reported as any file's, with the offending token.
+        InlineRow{"VrmlFileSyntaxErrorQuotesItsToken",
+                  {{"top.wrl", "Inline { url \"sub/env.wrl\" }\n"},
+                   {"sub/env.wrl", "DB_PASSWORD=hunter2secret\n"}},
+                  "Sep[Sep]", "SyntaxError@2:$D/sub/env.wrl: DB_PASSWORD=hunter2secret"}),
     rowName);
 
 const File kMid{"sub/mid.wrl", "Transform { translation 0 1 0 children Inline { url \"box.wrl\" } }\n"};
@@ -276,6 +344,131 @@ TEST(Inline, DefaultReadReadsNoInline) {
         EXPECT_EQ(r.summary, "Sep") << options;
         EXPECT_EQ(r.errors, "") << options;
     }
+}
+
+// A FIFO is never opened (nothing can write to it, so an open would wait
+// for ever) and a device never either: each is no file, and the read returns
+// at once.  Run in a child that must end in time; then here, for the records.
+TEST(Inline, FifoAndDevicesAreNoFilesAndNeverOpened) {
+    Directory dir;
+    dir.fifo("sub/pipe.wrl");
+    dir.write({"top.wrl", "Inline { url \"sub/pipe.wrl\" }\nInline { url \"/dev/zero\" }\n"});
+    const std::string top = dir.path() + "top.wrl";
+    for (unsigned options : {unsigned(hps_VRO_Inline), unsigned(hps_VRO_Inline | hps_VRO_Protos)}) {
+        ASSERT_TRUE(hpstest::returnsWithin(std::chrono::seconds(5), [&] { readPath(top, options); }))
+            << "the read of an Inline naming a FIFO did not return";
+        const std::size_t opens = hpsvrml::localFileOpens();
+        const ReadResult r = readPath(top, options);
+        EXPECT_EQ(hpsvrml::localFileOpens(), opens);
+        EXPECT_EQ(r.summary, "Sep[Sep Sep]");
+        EXPECT_EQ(r.errors, "NoFile@2:Inline: no readable local file in url \"sub/pipe.wrl\"; "
+                            "NoFile@3:Inline: no readable local file in url \"/dev/zero\"");
+    }
+}
+
+// A UTF-8 byte order mark may stand before the header; it is echoed to
+// standard output as the file read itself echoes it.
+TEST(Inline, ByteOrderMarkBeforeTheHeader) {
+    Directory dir;
+    dir.write({"top.wrl", "Inline { url \"sub/bom.wrl\" }\n"});
+    dir.write({"sub/bom.wrl", "\xEF\xBB\xBF" + std::string(kHeader) + kBox.body, false, true});
+    const ReadResult r = readPath(dir.path() + "top.wrl", hps_VRO_Inline);
+    EXPECT_EQ(r.summary, kBoxScene);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(r.out, "\xEF\xBB\xBF");
+}
+
+// hpsVRMLSetFileRoot for the test's scope; none again afterwards.
+class FileRoot {
+public:
+    explicit FileRoot(const std::string& directory) : set_(hpsVRMLSetFileRoot(directory.c_str())) {}
+    ~FileRoot() { hpsVRMLSetFileRoot(nullptr); }
+    FileRoot(const FileRoot&) = delete;
+    FileRoot& operator=(const FileRoot&) = delete;
+    int set() const { return set_; }
+
+private:
+    int set_;
+};
+
+struct RootRow {
+    const char* name;
+    const char* urls; // the Inline's url field, "$D/" for the directory
+    const char* summary;
+    const char* errors;
+};
+
+class RootRows : public testing::TestWithParam<RootRow> {};
+
+// The root is "sub"; top.wrl and other.wrl lie beside it, outside.  The
+// file read itself is not confined.
+TEST_P(RootRows, ConfinesTheInlinedFiles) {
+    const RootRow& row = GetParam();
+    Directory dir;
+    dir.write(kBox);
+    dir.write({"other.wrl", "Shape { geometry Sphere { } }\n"});
+    dir.write({"sub/nest.wrl", "Inline { url \"../other.wrl\" }\n"});
+    dir.link("sub/in.wrl", "box.wrl");
+    dir.link("sub/out.wrl", "../other.wrl");
+    dir.link("sub/up", "..");
+    dir.write({"top.wrl", dir.expand(std::string("Inline { url ") + row.urls + " }\n")});
+    const FileRoot root(dir.path() + "sub");
+    ASSERT_EQ(root.set(), 1);
+    const ReadResult r = readPath(dir.path() + "top.wrl", hps_VRO_Inline);
+    EXPECT_EQ(r.summary, row.summary);
+    EXPECT_EQ(r.errors, dir.expand(row.errors));
+}
+
+std::string rootRowName(const testing::TestParamInfo<RootRow>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Inline, RootRows,
+    testing::Values(
+        RootRow{"Inside", "\"sub/box.wrl\"", kBoxScene, ""},
+        RootRow{"LinkToAFileInside", "\"sub/in.wrl\"", kBoxScene, ""},
+        RootRow{"AbsoluteInside", "\"file://$D/sub/box.wrl\"", kBoxScene, ""},
+        RootRow{"DotDotOut", "\"sub/../other.wrl\"", "Sep[Sep]",
+                "NoFile@2:Inline: the file lies outside the file root, through url \"sub/../other.wrl\""},
+        RootRow{"AbsoluteOut", "\"$D/other.wrl\"", "Sep[Sep]",
+                "NoFile@2:Inline: the file lies outside the file root, through url \"$D/other.wrl\""},
+        RootRow{"SystemFileOut", "\"/etc/passwd\"", "Sep[Sep]",
+                "NoFile@2:Inline: the file lies outside the file root, through url \"/etc/passwd\""},
+        RootRow{"LinkOut", "\"sub/out.wrl\"", "Sep[Sep]",
+                "NoFile@2:Inline: the file lies outside the file root, through url \"sub/out.wrl\""},
+        RootRow{"LinkedDirectoryOut", "\"sub/up/other.wrl\"", "Sep[Sep]",
+                "NoFile@2:Inline: the file lies outside the file root, through url \"sub/up/other.wrl\""},
+        RootRow{"OutsidePassedOverForTheNextEntry", "[ \"other.wrl\" \"sub/box.wrl\" ]", kBoxScene, ""},
+        // An inlined file is confined as the first one is.
+        RootRow{"NestedOut", "\"sub/nest.wrl\"", "Sep[Sep[Sep]]",
+                "NoFile@2:$D/sub/nest.wrl: Inline: the file lies outside the file root, through url "
+                "\"../other.wrl\""},
+        RootRow{"MissingInsideIsNotFound", "\"sub/gone.wrl\"", "Sep[Sep]",
+                "NoFile@2:Inline: no readable local file in url \"sub/gone.wrl\""}),
+    rootRowName);
+
+// A root named through a link is the tree the link leads to; a root that is
+// no directory holds nothing, so nothing is inlined; null confines nothing.
+TEST(Inline, FileRootItself) {
+    Directory dir;
+    dir.write(kBox);
+    dir.write({"top.wrl", "Inline { url \"sub/box.wrl\" }\n"});
+    dir.link("rootlink", "sub");
+    const std::string top = dir.path() + "top.wrl";
+    const std::string outside = "NoFile@2:Inline: the file lies outside the file root, through url \"sub/box.wrl\"";
+    {
+        const FileRoot root(dir.path() + "rootlink");
+        EXPECT_EQ(root.set(), 1);
+        EXPECT_EQ(readPath(top, hps_VRO_Inline).summary, kBoxScene);
+    }
+    for (const std::string& notADirectory : {dir.path() + "gone", dir.path() + "top.wrl"}) {
+        const FileRoot root(notADirectory);
+        EXPECT_EQ(root.set(), 0) << notADirectory;
+        const ReadResult r = readPath(top, hps_VRO_Inline);
+        EXPECT_EQ(r.summary, "Sep[Sep]") << notADirectory;
+        EXPECT_EQ(r.errors, outside) << notADirectory;
+    }
+    EXPECT_EQ(hpsVRMLSetFileRoot(nullptr), 1);
+    EXPECT_EQ(readPath(top, hps_VRO_Inline).summary, kBoxScene);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 namespace {
@@ -207,6 +208,10 @@ const StatusRow kStatusRows[] = {
     {"RenderUnwritable", {"render", "@ex/table.wrl", "@tmp/no/dir/p.svg"}, 1, "", "No such file or directory", true},
     {"RenderToFullDevice", {"render", "@ex/table.wrl", "/dev/full"}, 1, "", "could not be written", true},
     {"OperandAfterDoubleDash", {"show", "--", "@data/syntax_error.wrl"}, 1, "", "syntax error", true},
+    {"RootNeedsADirectory", {"--root", "@tmp/none", "show", "@ex/table.wrl"}, 2, "", "--root needs a directory", true},
+    {"RootOfAFile", {"show", "--root", "@ex/table.wrl", "@ex/table.wrl"}, 2, "", "--root needs a directory", true},
+    {"RootEmptyValue", {"show", "--root=", "@ex/table.wrl"}, 2, "", "--root needs a directory", true},
+    {"RootGood", {"show", "--root", "@ex/", "-x", "@ex/table.wrl"}, 0, "summary", "", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Program, ExitStatus, ::testing::ValuesIn(kStatusRows),
@@ -807,3 +812,45 @@ TEST(Protos, DefaultReadHintsAtTheOptionAndTheOptionReads) {
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_TRUE(contains(shown.out, "hpsCylinder  radius 0.03 height 0.25")) << shown.out;
 }
+
+// ---------------------------------------------------------------------------
+// Local files: what an Inline may make the program read and show.
+
+namespace {
+
+void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A local file that is no VRML 2.0 file is never quoted, whatever shows the
+// records: show, show --json, check --json, check --errors.  --root confines
+// the inlined files of every file of a batch, each read in a worker.
+TEST(LocalFiles, RefusedFilesAreNeverQuotedAndRootConfines) {
+    TempDir tmp;
+    ASSERT_EQ(mkdir(tmp.file("sub").c_str(), 0700), 0);
+    writeText(tmp.file("secret.txt"), "DB_PASSWORD=hunter2secret\nroot:x:0:0\n");
+    writeText(tmp.file("sub/box.wrl"), "#VRML V2.0 utf8\nShape { geometry Box { } }\n");
+    writeText(tmp.file("top.wrl"), "#VRML V2.0 utf8\nInline { url \"secret.txt\" }\nInline { url \"sub/box.wrl\" }\n");
+    writeText(tmp.file("sub/in.wrl"), "#VRML V2.0 utf8\nInline { url \"../secret.txt\" }\n");
+    const std::string top = tmp.file("top.wrl");
+    const std::vector<std::vector<std::string>> runs = {
+        {"show", "-x", top},
+        {"show", "-x", "--json", top},
+        {"check", "-x", "--json", top},
+        {"check", "-x", "--errors", tmp.file("report.txt"), top},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        const RunResult r = runProgram(args);
+        const std::string all = r.out + r.err + hpstest::readFile(tmp.file("report.txt"));
+        EXPECT_EQ(r.status, 0) << args[1] << all;
+        EXPECT_TRUE(contains(all, "Inline: the file has no VRML 2.0 header, through url")) << args[1] << all;
+        EXPECT_FALSE(contains(all, "hunter2") || contains(all, "DB_PASSWORD") || contains(all, "root:x")) << all;
+    }
+    const RunResult confined =
+        runProgram({"--root", tmp.file("sub"), "check", "-j", "2", "-x", "--json", top, tmp.file("sub/in.wrl")});
+    EXPECT_EQ(confined.status, 0) << confined.err;
+    EXPECT_EQ(countOf(confined.out, "Inline: the file lies outside the file root, through url"), 2u) << confined.out;
+    EXPECT_FALSE(contains(confined.out, "no VRML 2.0 header")) << confined.out;
+}
+
+} // namespace
