@@ -66,8 +66,6 @@ std::string readAll(InputSource& input, std::size_t max) {
         text.append(buf, n);
         if (text.size() > max) break;
     }
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
     return text;
 }
 
@@ -78,7 +76,8 @@ bool readLocalFile(const std::string& path, std::string& text) {
     if (!f) return false;
     InputSource input(f);
     text = readAll(input, kMaxLibraryBytes);
-    const bool ok = !input.failed() && text.size() <= kMaxLibraryBytes;
+    // A NUL byte makes it no VRML text: read like a file that cannot be.
+    const bool ok = !input.failed() && text.size() <= kMaxLibraryBytes && text.find('\0') == std::string::npos;
     std::fclose(f);
     return ok;
 }

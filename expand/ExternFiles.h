@@ -26,15 +26,16 @@ struct UrlTarget {
 // for an EXTERNPROTO in the file at `holder`; false for a network url.
 bool localTarget(std::string_view url, const std::string& holder, UrlTarget& out);
 
-// Every byte `input` serves (gzip inflated), up to the first NUL, which the
-// scanner reads as the end of input; it stops once more than `max` have come.
+// Every byte `input` serves (gzip inflated), NUL bytes included; it stops
+// once more than `max` have come.
 std::string readAll(InputSource& input, std::size_t max = ~std::size_t(0));
 
 // A file of prototypes larger than this (inflated) is taken as unreadable:
 // a url may name a file that never ends, such as one of the kernel's.
 constexpr std::size_t kMaxLibraryBytes = std::size_t(64) << 20;
 
-// The text of the regular file at `path`; false when it cannot be read.
+// The text of the regular file at `path`; false when it cannot be read, or
+// when it holds a NUL byte (it is no VRML text then).
 bool readLocalFile(const std::string& path, std::string& text);
 
 // A name for the file at `path` that is the same for every way of spelling it
