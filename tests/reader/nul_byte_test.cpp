@@ -25,9 +25,11 @@ namespace {
 using hpsbuildertest::ReadResult;
 
 // The ways a file's text reaches the scanner.
-enum class Way { Mapped, SmallBlocks, RulesOnly, ListThreads, Pipe, Gzip, Protos, ProtosPipe };
-const Way kWays[] = {Way::Mapped, Way::SmallBlocks, Way::RulesOnly, Way::ListThreads,
-                     Way::Pipe,   Way::Gzip,        Way::Protos,    Way::ProtosPipe};
+// (A pipe read with hps_VRO_Protos is read whole before the scanner sees it,
+// with prototypes to expand or without.)
+enum class Way { Mapped, SmallBlocks, RulesOnly, ListThreads, Pipe, Gzip, Protos, ProtosPipe, NoProtosPipe };
+const Way kWays[] = {Way::Mapped, Way::SmallBlocks, Way::RulesOnly,  Way::ListThreads, Way::Pipe,
+                     Way::Gzip,   Way::Protos,      Way::ProtosPipe, Way::NoProtosPipe};
 
 const char* nameOf(Way w) {
     switch (w) {
@@ -39,6 +41,7 @@ const char* nameOf(Way w) {
     case Way::Gzip: return "gzip";
     case Way::Protos: return "protos";
     case Way::ProtosPipe: return "protos through a pipe";
+    case Way::NoProtosPipe: return "no protos through a pipe";
     }
     return "?";
 }
@@ -108,6 +111,7 @@ ReadResult readWay(const std::string& body, Way w) {
     case Way::Gzip: return readGzip(header + "\n" + body);
     case Way::Protos: return hpsbuildertest::readText(header + kProto + body, hps_VRO_Protos);
     case Way::ProtosPipe: return readThroughPipe(header + kProto + body, hps_VRO_Protos);
+    case Way::NoProtosPipe: return readThroughPipe(header + "\n" + body, hps_VRO_Protos);
     default: return hpsbuildertest::readText(header + "\n" + body);
     }
 }
