@@ -46,8 +46,10 @@ void readExternFile(const std::string& path, ExternFile& out) {
     if (header == HeaderCheck::NotVrml) out.refusal = msg::ExternNotVrml;
     if (header != HeaderCheck::Vrml) return;
     const std::size_t max = left < kMaxLibraryBytes ? left : kMaxLibraryBytes;
-    const bool read = readWithin(file.get(), max, out.text);
+    bool read = readWithin(file.get(), max, out.text);
     gRead.spent += out.text.size();
+    // A NUL byte makes it no VRML text: read like a file that cannot be.
+    if (read && out.text.find('\0') != std::string::npos) read = false;
     if (read && out.text.size() <= max) {
         out.refusal = nullptr;
         return;
@@ -66,8 +68,6 @@ std::string readAll(InputSource& input, std::size_t max) {
         text.append(buf, n);
         if (text.size() > max) break;
     }
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
     return text;
 }
 

@@ -19,8 +19,8 @@ class InputSource;
 
 namespace expand {
 
-// Every byte `input` serves (gzip inflated), up to the first NUL, which the
-// scanner reads as the end of input; it stops once more than `max` have come.
+// Every byte `input` serves (gzip inflated), NUL bytes included; it stops
+// once more than `max` have come.
 std::string readAll(InputSource& input, std::size_t max = ~std::size_t(0));
 
 // A file of prototypes larger than this (inflated) is taken as unreadable:

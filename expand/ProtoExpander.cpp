@@ -48,6 +48,15 @@ struct ExpandError {
 
 [[noreturn]] void failAt(const Token& t) { throw ExpandError{t.line, std::string(t.text)}; }
 
+// Ends the expansion at the first NUL byte of `text`, on its line, as the
+// scanner records one.
+void failAtNulByte(const std::string& text) {
+    const std::size_t nul = text.find('\0');
+    if (nul == std::string::npos) return;
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+    throw ExpandError{line, msg::NulByte};
+}
+
 struct Proto;
 struct Env;
 struct LoadedFile;
@@ -622,6 +631,9 @@ void Expander::run(std::string text, const char* path) {
         out_.lines.clear();
         return;
     }
+    // The scanner would stop at a NUL byte; here the text is read whole
+    // first, so the NUL is reported before anything else.
+    failAtNulByte(text);
     auto file = std::make_unique<LoadedFile>();
     file->path = path ? path : "";
     file->ownText = std::move(text);

@@ -128,18 +128,27 @@ const char* failureText() {
     return input->failed() ? input->failureMessage() : nullptr;
 }
 
-// Reports a syntax error at the token just scanned, or at the end of input,
-// unless a failed input explains the end of the parse better.
-void reportParseError(bool atEndOfInput) {
+// The message of a syntax error at the token `code` just scanned: its text;
+// nothing at the end of input; at a NUL byte, whose text is empty, what it
+// is.
+const char* errorTokenText(int code) {
+    if (code == tok::TC_EndOfInput) return "";
+    if (code == kNulByteCode) return msg::NulByte;
+    return tokenText();
+}
+
+// Reports a syntax error at `code`, the token just scanned, unless a failed
+// input explains the end of the parse better.
+void reportParseError(int code) {
     const char* message = failureText();
-    if (!message) message = atEndOfInput ? "" : tokenText();
+    if (!message) message = errorTokenText(code);
     reportSyntaxError(currentLine(), message);
     switchList(0);
 }
 
 // Reports `code`, the token that breaks an image, as the syntax error.
 bool imageBrokenAt(int code) {
-    reportParseError(code == tok::TC_EndOfInput);
+    reportParseError(code);
     return false;
 }
 
@@ -386,5 +395,5 @@ void hpsvrml_yyerror(const char* message) {
         switchList(0);
         return;
     }
-    reportParseError(hpsvrml_yychar == TK_YYEOF);
+    reportParseError(hpsvrml_yychar);
 }

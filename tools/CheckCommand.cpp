@@ -144,7 +144,7 @@ int runReports(const Options& o, const std::string& command) {
     Totals t;
     BatchProgress progress{o.progress && files.size() >= kProgressFrom && isatty(STDERR_FILENO)};
     runBatch(files.size(), o.jobs > 0 ? o.jobs : coreCount(), work,
-             [&](std::size_t i, const WorkerResult& r) { takeResult(files[i].path, r, t, o); }, progress);
+             [&](std::size_t i, const WorkerResult& r) { takeResult(files[i].path, r, t, o); }, progress, o.timeout);
 
     if (t.reportFailed)
         complain(printable(o.errorsReport.c_str(), 4096) + ": the error report could not be written");

@@ -1,6 +1,7 @@
 // What the subcommands share.
 #include "Commands.h"
 
+#include "BatchRunner.h"
 #include "TextFormat.h"
 
 #include <cstdio>
@@ -8,6 +9,18 @@
 namespace hpscli {
 
 LibraryLines libraryLines(const Options& o) { return o.quiet ? LibraryLines::Drop : LibraryLines::ToStderr; }
+
+int runReading(const Options& o, const std::string& path, const std::function<int()>& work) {
+    if (o.timeout <= 0) return work();
+    const AloneResult r = runAlone(o.timeout, [&] {
+        const int status = work();
+        releaseReader();
+        return status;
+    });
+    if (r.finished) return r.status;
+    complain(printable(path.c_str(), 4096) + ": " + r.failure);
+    return kExitFailed;
+}
 
 void complain(const std::string& text) {
     std::string line = "hpsvrml: " + text + "\n";

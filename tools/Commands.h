@@ -3,6 +3,7 @@
 
 #include "LibraryRead.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct Options {
     bool mesh = false;          // check: a table of the meshes' soundness
     bool strict = false;        // check: fail when a mesh is not closed, oriented and clean
     int jobs = 0;               // worker processes for a batch; 0: one per core
+    int timeout = 0;            // seconds a file's worker may take; 0: no limit
     std::vector<std::string> args; // operands after the subcommand
 };
 
@@ -38,6 +40,11 @@ int runRender(const Options& o);
 // Reads the operands (directories searched) in worker processes and prints
 // check's lines or, with --json, one document; `command` is "check" or "show".
 int runReports(const Options& o, const std::string& command);
+
+// A command that reads `path` in this process: `work` itself, or with
+// --timeout, `work` in a worker process of its own, ended when it runs out of
+// time ("PATH: timed out after N s" on standard error, status 1).
+int runReading(const Options& o, const std::string& path, const std::function<int()>& work);
 
 // "hpsvrml: " + text + "\n" on standard error.
 void complain(const std::string& text);

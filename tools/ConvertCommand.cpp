@@ -59,10 +59,12 @@ std::string convertOne(const std::string& in, const std::string& out, const Opti
 }
 
 int convertPair(const Options& o) {
-    const std::string failure = convertOne(o.args[0], o.args[1], o, libraryLines(o));
-    if (failure.empty()) return kExitOk;
-    complain(failure);
-    return kExitFailed;
+    return runReading(o, o.args[0], [&] {
+        const std::string failure = convertOne(o.args[0], o.args[1], o, libraryLines(o));
+        if (failure.empty()) return kExitOk;
+        complain(failure);
+        return kExitFailed;
+    });
 }
 
 // The output name of an input: its relative path, compressed endings
@@ -123,7 +125,7 @@ int convertBatch(const Options& o) {
         std::fflush(stdout);
     };
     BatchProgress progress{o.progress && files.size() >= 4 && isatty(STDERR_FILENO)};
-    runBatch(files.size(), o.jobs > 0 ? o.jobs : coreCount(), work, done, progress);
+    runBatch(files.size(), o.jobs > 0 ? o.jobs : coreCount(), work, done, progress, o.timeout);
     emit(plural(static_cast<long long>(files.size()), "file") + ": " + std::to_string(files.size() - failed) +
          " written, " + std::to_string(failed) + " failed\n");
     return failed ? kExitFailed : kExitOk;

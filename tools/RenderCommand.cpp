@@ -246,9 +246,7 @@ std::string fittedPath(const std::string& path, std::size_t tail, int width) {
     return "..." + path.substr(at);
 }
 
-} // namespace
-
-int runRender(const Options& o) {
+int renderPicture(const Options& o) {
     const std::string& path = o.args[0];
     const std::string& outPath = o.args[1];
     ReadResult r = readScene(path, libraryLines(o), o.readOptions);
@@ -280,6 +278,12 @@ int runRender(const Options& o) {
         return kExitFailed;
     }
     return kExitOk;
+}
+
+} // namespace
+
+int runRender(const Options& o) {
+    return runReading(o, o.args[0], [&] { return renderPicture(o); });
 }
 
 } // namespace hpscli

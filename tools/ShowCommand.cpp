@@ -133,10 +133,7 @@ std::string summaryText(const SceneSummary& s, const TriangleOrigins& origins, d
     return out;
 }
 
-} // namespace
-
-int runShow(const Options& o) {
-    if (o.json) return runReports(o, "show");
+int showTree(const Options& o) {
     const std::string& path = o.args[0];
     // The library's lines are taken in and passed on, as they came, so
     // that the faces it dropped can be counted for the hint.
@@ -177,6 +174,13 @@ int runShow(const Options& o) {
         std::fputs(polygonsHint(lost.faces - lost.outOfRangeFaces, o.readOptions).c_str(), stderr);
     }
     return written ? kExitOk : kExitFailed;
+}
+
+} // namespace
+
+int runShow(const Options& o) {
+    if (o.json) return runReports(o, "show");
+    return runReading(o, o.args[0], [&] { return showTree(o); });
 }
 
 } // namespace hpscli

@@ -127,11 +127,12 @@ const ValueOption kValueOptions[] = {
     {"--height", "a number of pixels from 16 to 100000"},
     {"-j", "a number of workers from 1 to 1024"},
     {"--root", "a directory"},
+    {"--timeout", "a number of seconds from 1 to 86400"},
 };
 
 // What the user typed as text, before it is checked.
 struct Typed {
-    std::string width, height, jobs;
+    std::string width, height, jobs, timeout;
 };
 
 void addReadFlags(CLI::App& app, Options& o) {
@@ -199,6 +200,9 @@ std::vector<ScopedOption> addCommandOptions(CLI::App& app, Options& o, Typed& ty
     scoped(list, app.add_option("-j", typed.jobs, "files read at once (default: one per core)"),
            {"show", "check", "convert"})
         ->option_text("N");
+    scoped(list, app.add_option("--timeout", typed.timeout, "seconds a file may take; past them it fails"),
+           {"show", "check", "convert", "render"})
+        ->option_text("SECONDS");
     scoped(list, app.add_flag_callback("--no-progress", [&o] { o.progress = false; }, "no progress line on a terminal"),
            {"show", "check", "convert"});
     scoped(list, app.add_flag("--mesh", o.mesh, "a table of each mesh's soundness"), {"check"});
@@ -271,6 +275,9 @@ int takeValues(const Typed& typed, Options& o) {
     if (!parsePixels(typed.height, o.height)) return usageError("--height needs a number of pixels from 16 to 100000");
     if (!typed.jobs.empty() && (!hpscli::parseInt(typed.jobs, o.jobs) || o.jobs < 1 || o.jobs > 1024))
         return usageError("-j needs a number of workers from 1 to 1024");
+    if (!typed.timeout.empty() &&
+        (!hpscli::parseInt(typed.timeout, o.timeout) || o.timeout < 1 || o.timeout > 86400))
+        return usageError("--timeout needs a number of seconds from 1 to 86400");
     return 0;
 }
 

@@ -104,39 +104,33 @@ TEST(LongTokens, AStringOfMegabytesNamesTheRoot) {
 // ---------------------------------------------------------------------------
 // Byte soups
 
-TEST(ByteSoup, OnlyNulBytesAreAStrayCharacterOnLineOne) {
+TEST(ByteSoup, OnlyNulBytesAreANulByteOnLineOne) {
     const Outcome o = readText(std::string(kMB, '\0'));
     EXPECT_FALSE(o.root);
-    EXPECT_EQ("SyntaxError@1[]", describeRecords(o));
+    EXPECT_EQ("SyntaxError@1[NUL byte in the text]", describeRecords(o));
 }
 
-// A NUL byte is a character like any other: part of a comment or string,
-// elsewhere a stray character whose syntax error names its line.  Nothing
-// after it is dropped unseen.
-TEST(ByteSoup, NulBytesAreCharacters) {
+// A NUL byte is no VRML text, in a comment or string neither: the read ends
+// with a syntax error that names it and its line.  Nothing after it is
+// dropped unseen, and nothing before it is taken for the end of the input.
+TEST(ByteSoup, NulBytesEndTheReadOnTheirLine) {
     const std::string nul(1, '\0');
     struct Case {
         std::string text;
-        int errorLine;   // 0: read whole
-        long separators; // of the scene read
+        int errorLine;
     } cases[] = {
-        {kHeader + "Group { }\n" + nul + "Group { }\n", 3, 0},
-        {kHeader + "Group { }\nGroup {\n children [ " + nul + " ] }\n", 4, 0},
-        {kHeader + "Shape { geometry IndexedFaceSet { coordIndex [\n0 1 " + nul + " 2 ] } }\n", 3, 0},
-        {kHeader + "# a comment " + nul + " goes on\nGroup { }\nGroup { }\n", 0, 3},
-        {kHeader + "WorldInfo { title \"a" + nul + "b\" }\nGroup { }\n", 0, 2},
-        {kHeader + "Group { }\n\n\n\n" + nul, 6, 0},
+        {kHeader + "Group { }\n" + nul + "Group { }\n", 3},
+        {kHeader + "Group { }\nGroup {\n children [ " + nul + " ] }\n", 4},
+        {kHeader + "Shape { geometry IndexedFaceSet { coordIndex [\n0 1 " + nul + " 2 ] } }\n", 3},
+        {kHeader + "# a comment " + nul + " goes on\nGroup { }\nGroup { }\n", 2},
+        {kHeader + "WorldInfo { title \"a" + nul + "b\" }\nGroup { }\n", 2},
+        {kHeader + "Group { }\n\n\n\n" + nul, 6},
     };
     for (const Case& c : cases) {
         const Outcome o = readText(c.text);
         EXPECT_EQ("", checkOutcome(o));
-        if (c.errorLine) {
-            EXPECT_FALSE(o.root) << describeRecords(o);
-            EXPECT_EQ(c.errorLine, o.syntaxErrorLine) << describeRecords(o);
-        } else {
-            ASSERT_TRUE(o.root) << describeRecords(o);
-            EXPECT_EQ(c.separators, o.census.separators);
-        }
+        EXPECT_FALSE(o.root) << describeRecords(o);
+        EXPECT_EQ("SyntaxError@" + std::to_string(c.errorLine) + "[NUL byte in the text]", describeRecords(o));
     }
 }
 

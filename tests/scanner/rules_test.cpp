@@ -43,6 +43,8 @@ void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 std::string s(const char* text) { return text; }
 std::string s(const char* text, std::size_t length) { return std::string(text, length); }
+// `before` and `after` with a NUL byte between them.
+std::string z(const char* before, const char* after) { return before + std::string(1, '\0') + after; }
 std::string id(const char* text, int line) { return tk(t::TC_Identifier, text, line); }
 
 const std::vector<Row>& rows() {
@@ -145,13 +147,30 @@ const std::vector<Row>& rows() {
               tk(t::TC_OpenBracket, "[", 1), tk(t::TC_CloseBracket, "]", 1), end(1)}},
             {"OtherCharacters", s("\\ '\v\f\x7f"), kNormal,
              {ch('\\', 1), ch('\'', 1), ch('\v', 1), ch('\f', 1), ch('\x7f', 1), end(1)}},
-            // A NUL is a stray character: its own code, and the input goes on.
-            {"NulIsAStrayCharacter", s("Box\0Sphere\n\0", 12), kNormal,
+            // A NUL byte is a token of its own code, on its line, and the
+            // input goes on after it.  A word, string or group that it
+            // breaks off is skipped up to it, so that the parser meets the
+            // NUL; a comment ends before it.
+            {"NulIsAToken", z("Box ", "Sphere\n") + '\0', kNormal,
              {tk(t::Box, "Box", 1), tk(hpsvrml::kNulByteCode, "", 1), tk(t::Sphere, "Sphere", 1),
               tk(hpsvrml::kNulByteCode, "", 2), end(2)}},
-            // (The trace shows a token's text up to its first NUL.)
-            {"NulInsideCommentsAndStrings", s("# a\0b\n\"c\0d\" Box", 15), kNormal,
-             {tk(t::TC_String, "\"c", 2), tk(t::Box, "Box", 2), end(2)}},
+            {"NulAfterAWord", z("Box", "Sphere"), kNormal,
+             {tk(hpsvrml::kNulByteCode, "", 1), tk(t::Sphere, "Sphere", 1), end(1)}},
+            {"NulInsideCommentsAndStrings", z("# a", "b\n") + z("\"c\nd", "e\" Box"), kNormal,
+             {tk(hpsvrml::kNulByteCode, "", 1), id("b", 1), tk(hpsvrml::kNulByteCode, "", 3), id("e", 3),
+              ch('"', 3), tk(t::Box, "Box", 3), end(3)}},
+            {"NulAfterAnEscapeInAString", z("\"a\\", "\" Box"), kNormal,
+             {tk(hpsvrml::kNulByteCode, "", 1), ch('"', 1), tk(t::Box, "Box", 1), end(1)}},
+            {"NulInsideAGroup", z("1 2\n", " 3"), kNormal,
+             {tk(hpsvrml::kNulByteCode, "", 2), tk(t::TC_Int32, "3", 2), end(2)}},
+            {"NulAfterARotation", z("1 2 3 4 ", ""), kNormal,
+             {tk(t::TC_Rotation, "1 2 3 4", 1), tk(hpsvrml::kNulByteCode, "", 1), end(1)}},
+            {"NulInAScriptBody", z("Script { \"}", "\n} Box"), kNormal,
+             {tk(hpsvrml::kNulByteCode, "", 1), tk(t::TC_CloseBrace, "}", 2), tk(t::Box, "Box", 2), end(2)},
+             std::string(), kNormal},
+            {"NulInARoute", z("ROUTE a.", "b TO c.d"), kNormal,
+             {tk(hpsvrml::kNulByteCode, "", 1), id("b", 1), id("TO", 1), id("c", 1), ch('.', 1), id("d", 1),
+              end(1)}},
             {"LinesAndCarriageReturns", "Box\r\n\r\n  Sphere\n", kNormal,
              {tk(t::Box, "Box", 1), tk(t::Sphere, "Sphere", 3), end(4)}},
 
@@ -241,6 +260,13 @@ const std::vector<Row>& rows() {
             {"Vec3ListNulAfterGroup", s("1 2 3\0 4 5 6", 12), t::TC_MFVec3f,
              {tk(t::TC_Vec3f, "1 2 3", 1), tk(hpsvrml::kNulByteCode, "", 1), tk(t::TC_Vec3f, "4 5 6", 1),
               end(1)}},
+            {"Vec3ListNulInsideAGroup", z("1 2\n# c\n ", " 3 4 5"), t::TC_MFVec3f,
+             {tk(hpsvrml::kNulByteCode, "", 3), tk(t::TC_Vec3f, "3 4 5", 3), end(3)}},
+            {"Vec2ListNulInsideAGroup", z("1 ", " 2 3"), t::TC_MFVec2f,
+             {tk(hpsvrml::kNulByteCode, "", 1), tk(t::TC_Vec2f, "2 3", 1), end(1)}},
+            {"StringListNulInAString", z("\"a\" \"b", "\" ]"), t::TC_MFString,
+             {tk(t::TC_String, "\"a\"", 1), tk(hpsvrml::kNulByteCode, "", 1), ch('"', 1),
+              tk(t::TC_CloseBracket, "]", 1), end(1)}},
             {"Vec2List", "0 0, 1 1 ]", t::TC_MFVec2f,
              {tk(t::TC_Vec2f, "0 0", 1), tk(t::TC_Vec2f, "1 1", 1),
               tk(t::TC_CloseBracket, "]", 1), end(1)}},

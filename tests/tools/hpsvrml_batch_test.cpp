@@ -8,8 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -263,6 +268,131 @@ TEST(Convert, SeveralFilesGoIntoADirectoryAndABadOneFailsAlone) {
     EXPECT_EQ(notDir.status, 2);
     EXPECT_TRUE(contains(notDir.err, "is not a directory")) << notDir.err;
     EXPECT_TRUE(contains(notDir.err, "Try 'hpsvrml --help'.")) << notDir.err;
+}
+
+} // namespace
+
+namespace {
+
+// A FIFO holding the start of a scene whose writer never writes the rest nor
+// closes: a read of it waits for ever.  The test holds both ends, so that no
+// open of it blocks, and lets go of them when it ends.
+class StalledFile {
+public:
+    explicit StalledFile(const std::string& path) : path_(path) {
+        if (mkfifo(path.c_str(), 0600) != 0) return;
+        fd_ = open(path.c_str(), O_RDWR | O_NONBLOCK);
+        const std::string start = "#VRML V2.0 utf8\nGroup {\n";
+        if (fd_ >= 0 && write(fd_, start.data(), start.size()) != static_cast<ssize_t>(start.size())) fd_ = -1;
+    }
+    ~StalledFile() {
+        if (fd_ >= 0) close(fd_);
+        unlink(path_.c_str());
+    }
+    bool ready() const { return fd_ >= 0; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// Runs the program, and how long it took in seconds.
+RunResult runTimed(const std::vector<std::string>& args, double& seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    RunResult r = runProgram(args);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r;
+}
+
+// A file past --timeout fails on a line of its own, its worker is ended, and
+// the files after it are still read, by new workers: with one worker, too.
+TEST(Timeout, AFileThatTakesTooLongFailsAndTheBatchGoesOn) {
+    TempDir tmp;
+    const StalledFile stalled(tmp.file("stalled.wrl"));
+    ASSERT_TRUE(stalled.ready());
+    for (const char* jobs : {"1", "3"}) {
+        double seconds = 0;
+        RunResult r = runTimed({"check", "--timeout", "1", "-j", jobs, kExamples + "table.wrl", tmp.file("stalled.wrl"),
+                                kExamples + "def_use.wrl", kData + "syntax_error.wrl"},
+                               seconds);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::vector<std::string> out = lines(r.out);
+        ASSERT_EQ(out.size(), 5u) << r.out;
+        EXPECT_EQ(out[0], kExamples + "table.wrl: ok");
+        EXPECT_EQ(out[1], tmp.file("stalled.wrl") + ": timed out after 1 s");
+        EXPECT_EQ(out[2], kExamples + "def_use.wrl: ok");
+        EXPECT_TRUE(contains(out[3], "syntax error on line 5")) << out[3];
+        EXPECT_EQ(out[4].rfind("4 files: 2 ok, 2 failed", 0), 0u) << out[4];
+        EXPECT_LT(seconds, 30.0) << "-j " << jobs;
+    }
+}
+
+TEST(Timeout, TheJsonEntryOfAFileThatTakesTooLongSaysSo) {
+    TempDir tmp;
+    const StalledFile stalled(tmp.file("stalled.wrl"));
+    ASSERT_TRUE(stalled.ready());
+    for (const char* command : {"check", "show"}) {
+        RunResult r = runProgram({command, "--json", "--timeout", "1", tmp.file("stalled.wrl"), kExamples + "table.wrl"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        const json doc = json::parse(r.out);
+        ASSERT_EQ(doc["files"].size(), 2u) << r.out;
+        EXPECT_EQ(doc["files"][0]["path"], tmp.file("stalled.wrl"));
+        EXPECT_EQ(doc["files"][0]["ok"], false);
+        EXPECT_EQ(doc["files"][0]["failure"], "timed out after 1 s");
+        EXPECT_EQ(doc["files"][1]["ok"], true);
+        EXPECT_EQ(doc["total"]["failed"], 1);
+    }
+}
+
+// The commands that read one file in their own process read it in a worker
+// of its own under --timeout, ended the same way; a file read in time gives
+// what it gives without the limit.
+TEST(Timeout, ASingleFileIsReadInAWorkerOfItsOwn) {
+    TempDir tmp;
+    const StalledFile stalled(tmp.file("stalled.wrl"));
+    ASSERT_TRUE(stalled.ready());
+    struct Row {
+        std::vector<std::string> args; // the input file follows the command
+        std::string output;            // an output file after the input, "" for none
+    } rows[] = {
+        {{"show"}, ""},
+        {{"render"}, "picture.svg"},
+        {{"convert", "-q"}, "out.wrl"},
+    };
+    for (const Row& row : rows) {
+        auto argsFor = [&](const std::string& input, const std::vector<std::string>& limit) {
+            std::vector<std::string> args = row.args;
+            args.insert(args.end(), limit.begin(), limit.end());
+            args.push_back(input);
+            if (!row.output.empty()) args.push_back(tmp.file(row.output));
+            return args;
+        };
+        double seconds = 0;
+        RunResult late = runTimed(argsFor(tmp.file("stalled.wrl"), {"--timeout", "1"}), seconds);
+        EXPECT_EQ(late.status, 1) << row.args[0];
+        EXPECT_EQ(late.out, "") << row.args[0];
+        EXPECT_EQ(late.err, "hpsvrml: " + tmp.file("stalled.wrl") + ": timed out after 1 s\n") << row.args[0];
+        EXPECT_LT(seconds, 30.0) << row.args[0];
+
+        RunResult free = runProgram(argsFor(kExamples + "table.wrl", {}));
+        const std::string freeOutput = row.output.empty() ? "" : hpstest::readFile(tmp.file(row.output));
+        RunResult limited = runProgram(argsFor(kExamples + "table.wrl", {"--timeout", "60"}));
+        const std::string limitedOutput = row.output.empty() ? "" : hpstest::readFile(tmp.file(row.output));
+        EXPECT_EQ(limited.status, 0) << row.args[0] << limited.err;
+        EXPECT_EQ(limited.status, free.status) << row.args[0];
+        EXPECT_EQ(limited.err, free.err) << row.args[0];
+        EXPECT_EQ(limitedOutput, freeOutput) << row.args[0];
+        // show's tree; its read time differs from run to run.
+        EXPECT_EQ(limited.out.substr(0, limited.out.find("read time")), free.out.substr(0, free.out.find("read time")));
+    }
+}
+
+TEST(Timeout, NeedsAWholeNumberOfSeconds) {
+    for (const char* value : {"0", "-1", "1.5", "x", "86401"}) {
+        RunResult r = runProgram({"check", "--timeout", value, kExamples + "table.wrl"});
+        EXPECT_EQ(r.status, 2) << value;
+        EXPECT_TRUE(contains(r.err, "--timeout needs a number of seconds from 1 to 86400")) << value << r.err;
+    }
 }
 
 } // namespace
