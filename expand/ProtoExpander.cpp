@@ -20,10 +20,13 @@
 #include <new>
 #include <unordered_map>
 
+#include <sys/stat.h>
+
 #include "base/EventSink.h"
 #include "base/ErrorList.h"
 #include "base/InputSource.h"
 #include "base/Messages.h"
+#include "base/ReadBudget.h"
 #include "base/ReadPosition.h"
 #include "expand/ExpandTokens.h"
 #include "expand/ExternFiles.h"
@@ -139,6 +142,7 @@ private:
     // Writing.
     void emit(const Token& t);
     void emitWord(std::string_view text, int line) { emit(Token{TokenKind::Word, text, line}); }
+    void chargeText(const Token& t);
     void finish(int lastLine);
 
     // Reading ranges.
@@ -164,6 +168,8 @@ private:
     ExpandedText& out_;
     std::size_t limit_;
     int depth_ = 0;
+    const Proto* open_ = nullptr; // the prototype of the instance being written, innermost
+    int openLine_ = 0;            // and the line of that instance
     bool lineEmpty_ = true;
     int line_ = 1; // output line being written
     std::string marker_ = "~";
@@ -264,8 +270,25 @@ const Token* valueEnd(int type, const Token* p, const Token* end) {
 
 // ---------------------------------------------------------------- writing
 
+// Text written for instances costs its bytes against the read's budget: a
+// string default of megabytes copied into each of many instances would
+// otherwise cost gigabytes, and its one token hardly counts against the
+// copy limit.
+void Expander::chargeText(const Token& t) {
+    // On the line of the instance, naming its prototype.
+    try {
+        chargeBudget(Budgeted::PrototypeText, t.text.size(), "", openLine_);
+    } catch (OverBudget& over) {
+        over.message.insert(0, "PROTO " + std::string(open_ ? open_->name : std::string_view()));
+        throw;
+    }
+}
+
 void Expander::emit(const Token& t) {
-    if (depth_ > 0 && ++out_.cost > limit_) throw std::bad_alloc();
+    if (depth_ > 0) {
+        if (++out_.cost > limit_) throw std::bad_alloc();
+        chargeText(t);
+    }
     if (lineEmpty_) {
         out_.lines[line_] = t.line;
     } else if (t.line != out_.lines[line_]) {
@@ -409,6 +432,10 @@ void Expander::emitBody(const Proto& proto, const Env& env, int line) {
         throw ExpandError{line, "PROTO " + std::string(proto.name) + msg::ProtoNestedTooDeep +
                                     std::to_string(kMaxInstanceDepth) + " instances"};
     ++depth_;
+    const Proto* const outer = open_;
+    const int outerLine = openLine_;
+    open_ = &proto;
+    openLine_ = line;
     Scope scope;
     scope.parent = proto.scope;
     Renames renames;
@@ -430,6 +457,8 @@ void Expander::emitBody(const Proto& proto, const Env& env, int line) {
         }
     }
     if (!wrote) emitWord("NULL", line);
+    open_ = outer;
+    openLine_ = outerLine;
     --depth_;
 }
 
@@ -529,6 +558,13 @@ const Proto* Expander::resolveExtern(const Token* urlsBegin, const Token* urlsEn
 
 // The file at `path`, its top-level definitions read (as far as they are,
 // when it is one of the files being read: an EXTERNPROTO that leads back).
+// A file read for its prototypes is input of the read: its size grows the
+// budget, as the file's own does.
+void countInputFileAt(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) countInputFile(st.st_dev, st.st_ino, static_cast<std::size_t>(st.st_size));
+}
+
 LoadedFile* Expander::load(const std::string& path) {
     const std::string key = expand::canonicalPath(path);
     const auto it = files_.find(key);
@@ -536,6 +572,7 @@ LoadedFile* Expander::load(const std::string& path) {
     if (files_.size() > 4 * kMaxInstanceDepth) return nullptr; // a chain of files without end
     auto file = std::make_unique<LoadedFile>();
     if (!expand::readLocalFile(path, file->text)) return nullptr;
+    countInputFileAt(path);
     file->path = path;
     file->tokens = expand::tokenize(file->text);
     LoadedFile* loaded = file.get();
