@@ -13,6 +13,8 @@
 #include "builder/CopyPairs.h"
 #include "base/MeshOrigins.h"
 #include "base/Primitives.h"
+#include "base/ReadBudget.h"
+#include "base/TokenCode.h"
 
 namespace hpsvrml {
 
@@ -204,6 +206,13 @@ bool resizePrimitive(hpsShape& shape, const Linear& l) {
     return true;
 }
 
+// The VRML node a primitive was read from, for a record.
+const char* primitiveName(const hpsShape& shape) {
+    for (const Primitive& p : kPrimitives)
+        if (p.ofClass(&shape)) return tokenName(p.node);
+    return "";
+}
+
 constexpr int kSlices = 16;
 constexpr int kStacks = 8;
 constexpr double kPi = 3.14159265358979323846;
@@ -288,9 +297,12 @@ void tessellateCone(hpsTriPolyMesh& mesh, double r, double h) {
 // The mesh node that takes the place of a primitive `l` distorts: the
 // primitive's triangles mapped by `l`, with its name; recorded as a mesh of
 // the read.
+// Its triangles count against the read's budget: each USE copy of a
+// distorted primitive becomes a mesh of its own.
 hpsTriPolyMeshHaptic* meshOfPrimitive(const hpsShape& shape, const Linear& l, int inlineDepth) {
     std::unique_ptr<hpsTriPolyMesh> mesh(tessellatePrimitive(shape));
     if (!mesh) return nullptr;
+    chargeBudget(Budgeted::Triangles, static_cast<std::size_t>(mesh->getNumTriPolys()), primitiveName(shape), -1);
     bakeMesh(*mesh, l);
     mesh->deferSpatialPartition();
     auto node = std::make_unique<hpsTriPolyMeshHaptic>(mesh.get());

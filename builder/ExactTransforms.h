@@ -58,8 +58,9 @@ void keepExactScalesOf(const hpsSeparator& root, ExactScales& from, ExactScales&
 // Bakes the noted scales into the tree at `root`, as described above.  The
 // meshes it makes of primitives are recorded in the mesh origin list, one
 // level deeper for each of `places` (the separators in the places of
-// Inlines) above them.  Throws std::bad_alloc when memory runs out, leaving
-// a tree that can still be deleted.
+// Inlines) above them, and their triangles charged to the read's budget.
+// Throws std::bad_alloc when memory runs out, OverBudget past the budget,
+// leaving a tree that can still be deleted.
 void bakeExactTransforms(hpsSeparator& root, const ExactScales& scales, const InlinePlaces& places);
 
 // The triangle mesh that stands for a primitive a residual distorts, in the

@@ -25,6 +25,8 @@
 #include "builder/FaceWalk.h"
 #include "builder/SceneBuilder.h"
 #include "builder/Triangulate.h"
+#include "base/ReadBudget.h"
+#include "base/ReadPosition.h"
 
 namespace hpsvrml {
 
@@ -283,7 +285,23 @@ int SceneBuilder::applyExtrusionField(TokenCode field, const char* text) {
     }
 }
 
+namespace {
+
+// The most triangles an Extrusion can make: two per quad between sections,
+// and a cap of fewer than its points at each end.
+std::size_t mostTrianglesOf(const ExtrusionData& e) {
+    const std::size_t n = e.spine.size(), size = e.crossSection.size();
+    if (n < 2 || size < 2) return 0;
+    const std::size_t quads = (n - 1) * (size - 1); // both are list lengths held in memory
+    return 2 * quads + 2 * size;
+}
+
+} // namespace
+
 void SceneBuilder::buildExtrusionMesh() {
+    // A few hundred KB of spine and cross-section can ask for billions of
+    // triangles: refused before anything of it is made.
+    checkBudget(Budgeted::Triangles, mostTrianglesOf(extrusion), "Extrusion", currentLine());
     std::vector<hpsPoint> points;
     std::vector<int> triangles;
     extrude(extrusion, points, triangles);

@@ -19,6 +19,8 @@
 #include "builder/FaceWalk.h"
 #include "builder/SceneBuilder.h"
 #include "base/ErrorList.h"
+#include "base/ReadBudget.h"
+#include "base/ReadPosition.h"
 
 namespace hpsvrml {
 
@@ -105,6 +107,9 @@ void SceneBuilder::buildGridMesh() {
         buildFaceSetMesh(); // the empty mesh, ready for touch queries like any other
         return;
     }
+    // Refused before its points are made when its triangles cannot fit.
+    checkBudget(Budgeted::Triangles, static_cast<std::size_t>(2 * (columns - 1) * (rows - 1)), "ElevationGrid",
+                currentLine());
     for (long long j = 0; j < rows; ++j)
         for (long long i = 0; i < columns; ++i)
             coordinatePoints.push_back(hpsPoint(static_cast<double>(i) * grid.xSpacing,

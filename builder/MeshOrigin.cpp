@@ -14,13 +14,19 @@
 #include "builder/CopyPairs.h"
 #include "builder/SceneBuilder.h"
 #include "base/MeshOrigins.h"
+#include "base/ReadBudget.h"
+#include "base/ReadPosition.h"
+#include "base/TokenCode.h"
 
 namespace hpsvrml {
 
+// Every finished mesh's triangles are charged to the read's budget here,
+// the one place each passes through.
 void SceneBuilder::recordMeshBuilt(const hpsTriPolyMeshHaptic& shape, std::size_t cut) {
     const hpsTriPolyMesh* mesh = shape.getMesh();
     const int triangles = mesh ? mesh->getNumTriPolys() : 0;
     const TokenCode node = nodeTypeStack.empty() ? tok::IndexedFaceSet : nodeTypeStack.back();
+    chargeBudget(Budgeted::Triangles, static_cast<std::size_t>(triangles), tokenName(node), currentLine());
     hpsVRMLMeshOrigin origin{&shape, 0, 0, 0, 0, 0};
     if (node == tok::ElevationGrid || node == tok::Extrusion) {
         origin.grids = triangles;

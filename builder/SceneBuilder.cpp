@@ -13,6 +13,7 @@
 #include "base/ErrorList.h"
 #include "base/Messages.h"
 #include "base/HostClasses.h"
+#include "base/ReadBudget.h"
 
 namespace hpsvrml {
 
@@ -38,7 +39,7 @@ namespace {
 
 // Copies double a scene with every USE of a node inside itself, so a few
 // hundred bytes of text could ask for more memory than any machine has.
-constexpr std::size_t kDefaultCopyLimit = std::size_t(1) << 23;
+constexpr std::size_t kDefaultCopyLimit = kUseCopyLimit;
 std::size_t gCopyLimit = kDefaultCopyLimit;
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "base/InputSource.h"
 #include "base/LocalFiles.h"
 #include "base/Messages.h"
+#include "base/ReadBudget.h"
 #include "base/ReadPosition.h"
 #include "expand/ExpandTokens.h"
 #include "expand/ExternFiles.h"
@@ -152,6 +153,7 @@ private:
     // Writing.
     void emit(const Token& t);
     void emitWord(std::string_view text, int line) { emit(Token{TokenKind::Word, text, line}); }
+    void chargeText(const Token& t);
     void finish(int lastLine);
 
     // Reading ranges.
@@ -177,6 +179,8 @@ private:
     ExpandedText& out_;
     std::size_t limit_;
     int depth_ = 0;
+    const Proto* open_ = nullptr; // the prototype of the instance being written, innermost
+    int openLine_ = 0;            // and the line of that instance
     bool lineEmpty_ = true;
     int line_ = 1; // output line being written
     std::string marker_ = "~";
@@ -277,8 +281,25 @@ const Token* valueEnd(int type, const Token* p, const Token* end) {
 
 // ---------------------------------------------------------------- writing
 
+// Text written for instances costs its bytes against the read's budget: a
+// string default of megabytes copied into each of many instances would
+// otherwise cost gigabytes, and its one token hardly counts against the
+// copy limit.
+void Expander::chargeText(const Token& t) {
+    // On the line of the instance, naming its prototype.
+    try {
+        chargeBudget(Budgeted::PrototypeText, t.text.size(), "", openLine_);
+    } catch (OverBudget& over) {
+        over.message.insert(0, "PROTO " + std::string(open_ ? open_->name : std::string_view()));
+        throw;
+    }
+}
+
 void Expander::emit(const Token& t) {
-    if (depth_ > 0 && ++out_.cost > limit_) throw std::bad_alloc();
+    if (depth_ > 0) {
+        if (++out_.cost > limit_) throw std::bad_alloc();
+        chargeText(t);
+    }
     if (lineEmpty_) {
         out_.lines[line_] = t.line;
     } else if (t.line != out_.lines[line_]) {
@@ -422,6 +443,10 @@ void Expander::emitBody(const Proto& proto, const Env& env, int line) {
         throw ExpandError{line, "PROTO " + std::string(proto.name) + msg::ProtoNestedTooDeep +
                                     std::to_string(kMaxInstanceDepth) + " instances"};
     ++depth_;
+    const Proto* const outer = open_;
+    const int outerLine = openLine_;
+    open_ = &proto;
+    openLine_ = line;
     Scope scope;
     scope.parent = proto.scope;
     Renames renames;
@@ -443,6 +468,8 @@ void Expander::emitBody(const Proto& proto, const Env& env, int line) {
         }
     }
     if (!wrote) emitWord("NULL", line);
+    open_ = outer;
+    openLine_ = outerLine;
     --depth_;
 }
 
@@ -552,6 +579,13 @@ const Proto* Expander::resolveExtern(const Token* urlsBegin, const Token* urlsEn
 
 // The file at `path`, its top-level definitions read (as far as they are,
 // when it is one of the files being read: an EXTERNPROTO that leads back).
+// A file read for its prototypes is input of the read: its size grows the
+// budget, as the file's own does.
+void countInputFileAt(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) countInputFile(st.st_dev, st.st_ino, static_cast<std::size_t>(st.st_size));
+}
+
 // Null, and why in `refusal` when it was refused, when it cannot be read.
 LoadedFile* Expander::load(const std::string& path, const char*& refusal) {
     FileId id;
@@ -567,6 +601,7 @@ LoadedFile* Expander::load(const std::string& path, const char*& refusal) {
         return nullptr;
     }
     auto file = std::make_unique<LoadedFile>();
+    countInputFileAt(path);
     file->path = path;
     file->text = external.text;
     file->tokens = expand::tokenize(file->text);

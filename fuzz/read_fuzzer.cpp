@@ -37,6 +37,8 @@
 #include "writer/Writer.h"
 #include "parser/Parser.h"
 #include "base/ErrorList.h"
+#include "base/Messages.h"
+#include "base/ReadBudget.h"
 #include "scanner/ScannerTesting.h"
 
 #include <sys/mman.h>
@@ -301,6 +303,12 @@ struct Read {
     std::vector<Record> records; // the error list, which is left empty
 };
 
+// True when the read ended past its output budget (base/ReadBudget.h).
+bool endedPastBudget(const Read& r) {
+    return !r.records.empty() && std::get<0>(r.records.back()) == hps_VET_SyntaxError &&
+           std::get<2>(r.records.back()).find(hpsvrml::msg::PastBudget) != std::string::npos;
+}
+
 // `options`: the read options.  `failAt`: the allocation of the read (1 for
 // the first) that fails, 0 for none; it is disarmed before the records are
 // taken.  Whether it failed comes back in `failed`.
@@ -410,6 +418,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // run stays within the fuzzer's memory and time limits.  The regression
     // test reads kept inputs with the same limit.
     hpsvrml::setUseCopyLimit(std::size_t(1) << 18);
+    // The same for the triangles a read may build (the library's floor is
+    // 16 times this): an Extrusion or a doubling USE of a squashed Sphere
+    // reaches the budget in a few hundred bytes.
+    hpsvrml::setBudgetFigure(hpsvrml::Budgeted::Triangles,
+                             {std::size_t(1) << 18, hpsvrml::kBudgetFigures[0].perInputByte});
     gInput = new MemFile("hps-fuzz-in");
     gOutput = new MemFile("hps-fuzz-out");
     gReport = new MemFile("hps-fuzz-report");
@@ -509,7 +522,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          (extended ? extended : unsigned(hps_VRO_Polygons | hps_VRO_Grids)) | options);
     checkRecords(wide);
     checkMeshOrigins(wide.root);
-    HPS_CHECK(!wide.root == !first.root);
+    // The extended read may also end past its budget, which the default
+    // read, building less, stays within.
+    HPS_CHECK(!wide.root == !first.root || (!wide.root && endedPastBudget(wide)));
     if (wide.root) walk(wide.root);
     delete wide.root;
 

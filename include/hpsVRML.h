@@ -114,10 +114,13 @@ enum hpsVRMLReadOption {
      * the geometry beneath, and such a Transform gives no record. */
     hps_VRO_ExactTransforms = 1u << 5,
     hps_VRO_Choices = 1u << 6, /* a Switch builds only its chosen child, a LOD only its first level */
-    hps_VRO_Ccw = 1u << 7      /* an IndexedFaceSet with ccw FALSE is wound the other way */
+    hps_VRO_Ccw = 1u << 7,     /* an IndexedFaceSet with ccw FALSE is wound the other way */
+    /* Reads nothing more: the read's output budget (below) is 16 times as
+     * large, for trusted files that need more than it gives. */
+    hps_VRO_LargeBudget = 1u << 8
 };
 /* Every extended bit at once is the or of them all (what the tool's -x
- * turns on).
+ * turns on), hps_VRO_SingleThread and hps_VRO_LargeBudget aside.
  *
  * Inline: the first url entry that names a readable local file, relative to
  * the directory of the file holding the Inline (or "file:"), is read with
@@ -142,7 +145,22 @@ enum hpsVRMLReadOption {
  * Choices: a Switch builds choice[whichChoice], nothing for -1 (the default)
  * or an index out of range; a LOD its first level.  A DEF inside a child not
  * built still names its node for later USEs; such a child leaves no mesh
- * origin record, and an Inline inside it is not read. */
+ * origin record, and an Inline inside it is not read.
+ *
+ * Budget: what a read may make of its input is bounded, like the
+ * amplification limits of XML parsers.  Each of three counts has a budget
+ * of a floor plus a factor times the bytes (on disk) of the files the read
+ * has opened so far, each counted once: the file itself, its inlined files
+ * and its EXTERNPROTO files.
+ *   mesh triangles built (USE copies aside)   2^22 + 4 per byte
+ *   bytes of text PROTO instances copy in     2^26 + 16 per byte
+ *   bytes of inlined files, at every read     2^26 + 16 per byte
+ * An ElevationGrid or an Extrusion is checked before it is made.  Past a
+ * budget the read ends as running out of memory does: it returns null,
+ * with one hps_VET_SyntaxError record "<node>: past the read's budget of
+ * <figure> triangles" (or "bytes of prototype text", "inlined bytes").
+ * hps_VRO_LargeBudget multiplies every figure by 16; it is no part of the
+ * extended bits, which stay safe for any file. */
 
 /* hpsReadVRMLFile with `options`: the same error list, the same null on a
  * syntax error, the same release on a null path. */

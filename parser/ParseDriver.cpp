@@ -17,6 +17,7 @@
 #include "base/InputSource.h"
 #include "base/ElementRun.h"
 #include "base/Messages.h"
+#include "base/ReadBudget.h"
 #include "base/ValueText.h"
 #include "vrml.hpp"
 
@@ -370,6 +371,13 @@ int parseScene() {
     } catch (const std::bad_alloc&) {
         releaseParserStack();
         reportSyntaxError(currentLine(), msg::OutOfMemory);
+        switchList(0);
+        return 1;
+    } catch (const OverBudget& over) {
+        // Past the read's output budget: ended like running out of memory,
+        // with the record that names the node and the budget.
+        releaseParserStack();
+        reportSyntaxError(over.line, over.message.c_str());
         switchList(0);
         return 1;
     }

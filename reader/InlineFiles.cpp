@@ -33,6 +33,7 @@
 #include "base/LocalFiles.h"
 #include "base/Messages.h"
 #include "base/MeshOrigins.h"
+#include "base/ReadBudget.h"
 #include "reader/ReadFile.h"
 
 namespace hpsvrml {
@@ -111,6 +112,17 @@ void fillCopy(const InlinePlace& in, std::size_t& cost) {
     noteInlinePlace(in.place);
 }
 
+// Every read of an inlined file costs its size against the read's budget,
+// however often the same file is read; its first read also grows the
+// budget by that size, as the holding file's size did.
+void chargeInlinedFile(const InlinePlace& in, const std::string& holderName, const std::string& url,
+                       const struct stat& st, const FileId& id) {
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    countInputFile(id.device, id.inode, size);
+    const std::string node = (holderName.empty() ? std::string() : holderName + ": ") + "Inline" + url;
+    chargeBudget(Budgeted::InlinedBytes, size, node.c_str(), in.line);
+}
+
 // The file that an entry of `in` leads to, opened, with its path, identity
 // and url; null when none does, after the record that says why.
 std::FILE* openInlineFile(const InlinePlace& in, const std::string& holder, const std::string& holderName,
@@ -147,6 +159,8 @@ void readInline(const InlinePlace& in, const std::string& holder, const std::str
     FileId id;
     std::FILE* file = openInlineFile(in, holder, holderName, path, id, url);
     if (!file) return;
+    struct stat st {};
+    fstat(fileno(file), &st);
     const char* refusal = nullptr;
     for (const FileId& held : read.chain)
         if (held == id) refusal = msg::InlineCycle;
@@ -164,7 +178,15 @@ void readInline(const InlinePlace& in, const std::string& holder, const std::str
     {
         // Closed however the read ends (running out of memory throws).
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-        scene.reset(readOpenFile(file, path.c_str(), read.options, &inner));
+        chargeInlinedFile(in, holderName, url, st, id);
+        try {
+            scene.reset(readOpenFile(file, path.c_str(), read.options, &inner));
+        } catch (OverBudget& over) {
+            // Past it before that file's parse (its prototypes): named as
+            // its records are.
+            if (!over.recorded) over.message.insert(0, path + ": ");
+            throw;
+        }
     }
     // The scene is the reader's now: a later failure must not find it in
     // the builder and free it a second time (reportSyntaxError).
@@ -173,6 +195,8 @@ void readInline(const InlinePlace& in, const std::string& holder, const std::str
     // no scene, one record (the read entry's).
     if (!scene && takeOutOfMemoryRecord()) throw std::bad_alloc();
     nameFileInRecordsFrom(firstRecord, path.c_str());
+    // So does passing the budget, whose record that file's parse made.
+    if (!scene && readBudgetSpent()) throw OverBudget{std::string(), -1, true};
     if (!scene) {
         dropMeshOriginsFrom(firstOrigin); // a syntax error, whose record names the file
         return;

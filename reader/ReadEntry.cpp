@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <new>
 
@@ -21,6 +22,7 @@
 #include "base/InputSource.h"
 #include "base/MeshOrigins.h"
 #include "base/Messages.h"
+#include "base/ReadBudget.h"
 #include "base/ReadPosition.h"
 #include "expand/ExternFiles.h"
 #include "expand/ProtoExpander.h"
@@ -86,6 +88,40 @@ public:
     ExternFilesOfRead(const ExternFilesOfRead&) = delete;
     ExternFilesOfRead& operator=(const ExternFilesOfRead&) = delete;
 };
+
+// The read's budget starts from the size of its own file (0 for a pipe).
+void startBudget(std::FILE* file, unsigned options) {
+    hpsvrml::startReadBudget((options & hps_VRO_LargeBudget) != 0);
+    struct stat st;
+    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode))
+        hpsvrml::countInputFile(st.st_dev, st.st_ino, static_cast<std::size_t>(st.st_size));
+}
+
+// The ending of a read past its budget outside a parse (the expansion, the
+// Inlines, the bake): as running out of memory ends, with the budget's
+// record, unless an inlined file's parse made it already.
+void reportOverBudget(const hpsvrml::OverBudget& over) noexcept {
+    if (over.recorded) {
+        if (hpsvrml::EventSink* builder = hpsvrml::currentBuilder()) builder->destroyPartialScene();
+        return;
+    }
+    try {
+        hpsvrml::reportSyntaxError(over.line, over.message.c_str());
+    } catch (...) {
+    }
+}
+
+// The one record of a read that ended for `ending`: past the budget, or out
+// of memory (the only other exception a read can meet).
+void reportReadEnding(std::exception_ptr ending) noexcept {
+    try {
+        std::rethrow_exception(ending);
+    } catch (const hpsvrml::OverBudget& over) {
+        reportOverBudget(over);
+    } catch (...) {
+        reportOutOfMemory();
+    }
+}
 
 bool isRegularFile(std::FILE* file) {
     struct stat st;
@@ -249,6 +285,7 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
     const ExternFilesOfRead externFiles;
     OutOfMemoryReserve reserve;
     try {
+        startBudget(file, options);
         InlineList inlines;
         root = readOpenFile(file, path, options, (options & hps_VRO_Inline) ? &inlines : nullptr);
         std::fclose(file);
@@ -265,7 +302,8 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
         gExact.clear();
     } catch (...) {
         gExact.clear();
-        // Only memory exhaustion can get here; end as a syntax error does.
+        // Only memory exhaustion and the budget can get here; end as a
+        // syntax error does.
         setScannerInput(nullptr);
         gLineMap = LineMap{};
         if (file) std::fclose(file);
@@ -274,7 +312,7 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
         delete root;
         root = nullptr;
         reserve.release();
-        reportOutOfMemory();
+        reportReadEnding(std::current_exception());
     }
     if (!root) clearMeshOrigins(); // their meshes went with the partial scene
     return root;

@@ -139,7 +139,7 @@ void addReadFlags(CLI::App& app, Options& o) {
     if (hpscli::readFlags().empty()) return;
     const char* group = "Extended reading (show, check, convert, render)";
     app.add_flag_callback("-x,--extended", [&o] { o.readOptions |= hpscli::allReadFlags(); },
-                          "every option below")
+                          "every option below but --single-thread and --large-budget")
         ->group(group);
     for (const hpscli::ReadFlag& f : hpscli::readFlags()) {
         const unsigned bit = f.bit;

@@ -15,6 +15,7 @@
 
 #include "Robustness.h"
 #include "builder/SceneBuilder.h"
+#include "base/ReadBudget.h"
 
 namespace {
 
@@ -34,10 +35,18 @@ std::vector<std::string> regressionFiles() {
 
 class Regression : public testing::TestWithParam<std::string> {};
 
-// The fuzzer's limit on USE copies, so that a kept input reads as it did there.
+// The fuzzer's limits on USE copies and triangles, so that a kept input
+// reads as it did there.
 struct FuzzerCopyLimit {
-    FuzzerCopyLimit() { hpsvrml::setUseCopyLimit(std::size_t(1) << 18); }
-    ~FuzzerCopyLimit() { hpsvrml::setUseCopyLimit(0); }
+    FuzzerCopyLimit() {
+        hpsvrml::setUseCopyLimit(std::size_t(1) << 18);
+        hpsvrml::setBudgetFigure(hpsvrml::Budgeted::Triangles,
+                                 {std::size_t(1) << 18, hpsvrml::kBudgetFigures[0].perInputByte});
+    }
+    ~FuzzerCopyLimit() {
+        hpsvrml::setUseCopyLimit(0);
+        hpsvrml::restoreBudgetFigures();
+    }
 };
 
 TEST_P(Regression, ReadsUnderTheFuzzerChecks) {

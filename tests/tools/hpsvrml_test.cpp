@@ -420,6 +420,25 @@ int trianglesOf(hpsSeparator* root) {
     return n;
 }
 
+// -x must stay safe for any file: it leaves the read's budget as it is,
+// and --large-budget raises it.  A 1 MB string default copied into each of
+// 90 instances is past 64 MiB + 16 x 1 MB of prototype text.
+TEST(Show, LargeBudgetIsNoPartOfTheExtendedFlags) {
+    TempDir tmp;
+    const std::string in = tmp.file("notes.wrl");
+    {
+        std::ofstream f(in);
+        f << "#VRML V2.0 utf8\nPROTO Note [ field MFString text \"" << std::string(1 << 20, 'x')
+          << "\" ] { WorldInfo { info IS text } }\n";
+        for (int i = 0; i < 90; ++i) f << "Note { }\n";
+    }
+    const RunResult bounded = runProgram({"-q", "-x", "show", in});
+    EXPECT_EQ(bounded.status, 1);
+    EXPECT_TRUE(contains(bounded.err, "PROTO Note: past the read's budget of")) << bounded.err;
+    const RunResult raised = runProgram({"-q", "-x", "--large-budget", "show", in});
+    EXPECT_EQ(raised.status, 0) << raised.out << raised.err;
+}
+
 TEST(Convert, ExtendedFlagsReachTheReadAndWritePlainMeshes) {
     TempDir tmp;
     const std::string in = tmp.file("quads.wrl"), out = tmp.file("plain.wrl");
