@@ -9,6 +9,7 @@
 
 #include "scanner/ScannerState.h"
 #include "scanner/ScannerTesting.h"
+#include "base/CharClasses.h"
 #include "base/EventSink.h"
 #include "base/TokenCode.h"
 
@@ -59,11 +60,9 @@ WordMeaning classifyWord(const char* text, std::size_t length) {
 
 namespace {
 
-bool isGapCharacter(char c) { return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == '\n'; }
-
 // Past the blanks, newlines and comments at p, up to `end`.
 const char* pastGap(const char* p, const char* end) {
-    while (p < end && (isGapCharacter(*p) || *p == '#')) {
+    while (p < end && (chars::isGap(*p) || *p == '#')) {
         if (*p == '#') {
             while (p < end && *p != '\n') ++p;
         } else {
@@ -80,7 +79,7 @@ std::string keptCoordinateName(const char* text, std::size_t length) {
     const char* const end = text + length;
     const char* const name = pastGap(pastGap(text + kCoord, end) + kDef, end);
     const char* p = name;
-    while (p < end && !isGapCharacter(*p) && *p != '#') ++p;
+    while (p < end && !chars::isGap(*p) && *p != '#') ++p;
     return std::string(name, p);
 }
 
