@@ -54,7 +54,7 @@ WordMeaning classifyWord(const char* text, std::size_t length) {
     // Only whole words get here (the longest-match rule sees to that).  A
     // control word means what its row says, before any keyword code it has.
     const WordEntry e = lookupWord(text, static_cast<unsigned>(length));
-    if (e.control != ControlWord::None) return meaningOf(e.control);
+    if (e.control != ControlWord::None && gState.controlWords) return meaningOf(e.control);
     return {Word::Token, e.code ? e.code : static_cast<int32_t>(tok::TC_Identifier)};
 }
 
@@ -165,6 +165,8 @@ void resetScanner() {
 }
 
 void setScannerFastPaths(bool enabled) { gState.fastPaths = enabled; }
+
+void setScannerControlWords(bool enabled) { gState.controlWords = enabled; }
 std::size_t scannerFastPathTokens() { return gState.fastPathTokens; }
 void setScannerReadLimit(std::size_t bytes) { gState.readLimit = bytes; }
 void setScannerAllocationLimit(std::size_t bytes) { gState.allocationLimit = bytes; }

@@ -66,6 +66,7 @@ struct State {
     std::size_t threadedLists = 0;
     // Test knobs (ScannerTesting.h); the defaults are what a read uses.
     bool fastPaths = true;
+    bool controlWords = true;
     std::size_t fastPathTokens = 0;
     std::size_t readLimit = 0;       // largest block asked of the input, 0: no limit
     std::size_t allocationLimit = 0; // largest buffer allocation, 0: no limit
