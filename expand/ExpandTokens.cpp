@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "base/CharClasses.h"
+
 namespace hpsvrml {
 namespace expand {
 
@@ -10,23 +12,16 @@ int protoWordCode(std::string_view text) {
 #define HPS_CONTROL(word, meaning) {#word, W_##word},
 #include "base/tokens.def"
 #define HPS_PROTO_WORD(name, code) {#name, code},
-#define HPS_FIELD_TYPE(name, code) {#name, code},
+#define HPS_FIELD_TYPE(name, code, item, size, arity) {#name, code},
 #include "base/tokens.def"
     };
     // Numbers, most of a file's words, are none of them.
-    if (text.empty() || (text[0] >= '0' && text[0] <= '9') || text[0] == '-' || text[0] == '.' || text[0] == '+')
-        return 0;
+    if (text.empty() || chars::isNumberStart(text[0])) return 0;
     const auto it = codes.find(text);
     return it == codes.end() ? 0 : it->second;
 }
 
-bool isFieldType(int code) { return code >= T_SFBool && code <= T_MFVec3f; }
-
 namespace {
-
-// Blanks as the scanner has them: commas separate values like spaces.
-bool isGap(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ','; }
-bool endsWord(char c) { return isGap(c) || c == '#' || c == '"' || c == '{' || c == '}' || c == '[' || c == ']'; }
 
 TokenKind bracketKind(char c) {
     switch (c) {
@@ -68,7 +63,7 @@ TokenizedText tokenize(std::string_view text) {
     }
     while (i < text.size()) {
         const char c = text[i];
-        if (isGap(c)) {
+        if (chars::isGap(c)) {
             if (c == '\n') ++line;
             ++i;
         } else if (c == '#') {
@@ -83,7 +78,7 @@ TokenizedText tokenize(std::string_view text) {
             ++i;
         } else {
             std::size_t end = i + 1;
-            while (end < text.size() && !endsWord(text[end])) ++end;
+            while (end < text.size() && !chars::endsRun(text[end])) ++end;
             out.tokens.push_back({TokenKind::Word, text.substr(i, end - i), line});
             i = end;
         }

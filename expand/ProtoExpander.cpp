@@ -29,6 +29,7 @@
 #include "base/Messages.h"
 #include "base/ReadBudget.h"
 #include "base/ReadPosition.h"
+#include "base/ValueShapes.h"
 #include "expand/ExpandTokens.h"
 #include "expand/ExternFiles.h"
 
@@ -100,7 +101,7 @@ struct Value {
 struct InterfaceField {
     std::string_view name;
     int access = 0; // W_field, W_exposedField, W_eventIn, W_eventOut
-    int type = 0;   // T_SFBool ...
+    int type = 0;   // fieldtype::SFBool ...
     Value deflt;
 };
 
@@ -228,25 +229,11 @@ const Token* nodeEnd(const Token* p, const Token* end) {
     return balanced(need(p + 1, end, TokenKind::OpenBrace), end);
 }
 
-// How many tokens one value of a single-valued type takes.
-int tokensOf(int type) {
-    switch (type) {
-    case expand::T_SFVec2f:
-    case expand::T_MFVec2f: return 2;
-    case expand::T_SFVec3f:
-    case expand::T_SFColor:
-    case expand::T_MFVec3f:
-    case expand::T_MFColor: return 3;
-    case expand::T_SFRotation:
-    case expand::T_MFRotation: return 4;
-    default: return 1;
-    }
-}
-
-const Token* simpleValueEnd(int type, const Token* p, const Token* end) {
-    const TokenKind kind =
-        (type == expand::T_SFString || type == expand::T_MFString) ? TokenKind::String : TokenKind::Word;
-    for (int i = tokensOf(type); i > 0; --i) need(p++, end, kind);
+// Past one value of a type that is no node and no image: its items, words
+// or strings.
+const Token* simpleValueEnd(const ValueShape& shape, const Token* p, const Token* end) {
+    const TokenKind kind = shape.item == ValueItem::String ? TokenKind::String : TokenKind::Word;
+    for (int i = shape.size; i > 0; --i) need(p++, end, kind);
     return p;
 }
 
@@ -266,16 +253,16 @@ const Token* imageEnd(const Token* p, const Token* end) {
     return p;
 }
 
-// Past the value of a field of `type` that begins at `p`.
+// Past the value of a field of `type` that begins at `p`: a list's value
+// may be a bracketed list of them.
 const Token* valueEnd(int type, const Token* p, const Token* end) {
     if (p >= end) endOfInput(end);
-    switch (type) {
-    case expand::T_SFNode: return nodeEnd(p, end);
-    case expand::T_SFImage: return imageEnd(p, end);
-    case expand::T_MFNode: return p->kind == TokenKind::OpenBracket ? balanced(p, end) : nodeEnd(p, end);
-    default:
-        if (type >= expand::T_MFColor && p->kind == TokenKind::OpenBracket) return balanced(p, end);
-        return simpleValueEnd(type, p, end);
+    const ValueShape shape = valueShape(type);
+    if (shape.list && p->kind == TokenKind::OpenBracket) return balanced(p, end);
+    switch (shape.item) {
+    case ValueItem::Node: return nodeEnd(p, end);
+    case ValueItem::Image: return imageEnd(p, end);
+    default: return simpleValueEnd(shape, p, end);
     }
 }
 
@@ -388,7 +375,7 @@ const Token* Expander::emitBinding(const Token* p, const Token* end, const Token
     const int index = ctx.env->proto->fieldIndex(ref.text);
     if (index < 0) failAt(ref);
     const InterfaceField& field = ctx.env->proto->fields[index];
-    const bool declaration = p > begin && expand::isFieldType(protoWordCode(p[-1].text));
+    const bool declaration = p > begin && isFieldType(protoWordCode(p[-1].text));
     const bool carriesValue = hasValue(field.access) && !isEventName(p->text);
     if (declaration || carriesValue) emit(*p);
     if (carriesValue) emitValue(ctx.env->values[index]);
@@ -495,7 +482,7 @@ const Token* Expander::readInterface(const Token* p, const Token* end, const Con
         f.access = protoWordCode(p->text);
         if (p->kind != TokenKind::Word || f.access < expand::W_field || f.access > expand::W_eventOut) failAt(*p);
         f.type = protoWordCode(need(++p, end, TokenKind::Word)->text);
-        if (!expand::isFieldType(f.type)) failAt(*p);
+        if (!isFieldType(f.type)) failAt(*p);
         f.name = need(++p, end, TokenKind::Word)->text;
         ++p;
         if (defaults && hasValue(f.access)) {

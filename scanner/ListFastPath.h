@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/CharClasses.h"
 #include "base/TokenCode.h"
+#include "base/ValueShapes.h"
 #include "base/WideDigits.h"
 
 namespace hpsvrml {
@@ -53,46 +55,16 @@ struct ListMatch {
 
 namespace fastlist {
 
-// Character classes: bit 0 marks a blank or a newline, bit 1 a newline, so
-// the gap loop counts newlines without a branch; bit 2 marks the characters
-// of a word after its first, bit 3 those that may begin one, so the word
-// loop costs one lookup per character.  A word is a VRML identifier: any
-// printable ASCII character but the digits and " # ' + , - . [ \ ] { } may
-// begin it, and digits, "+" and "-" may follow too (bytes from 0x80 up are
-// no word characters here: under NORMAL they keep a rule of their own).
-enum : std::uint8_t {
-    kOther = 0,
-    kBlank = 1,     // space, tab, CR, comma
-    kNewline = 3,   // '\n'
-    kWordChar = 4,  // a character of a word after its first
-    kWordStart = 8, // one that may also begin it
-};
-
-struct ClassTable {
-    std::uint8_t c[256];
-    constexpr ClassTable() : c() {
-        for (int ch = 0x21; ch < 0x7f; ++ch) c[ch] = kWordChar | kWordStart;
-        for (const char ch : "\"#'.[\\]{}")
-            if (ch) c[static_cast<unsigned char>(ch)] = kOther;
-        for (int ch = '0'; ch <= '9'; ++ch) c[ch] = kWordChar;
-        c[static_cast<unsigned char>('+')] = kWordChar;
-        c[static_cast<unsigned char>('-')] = kWordChar;
-        c[static_cast<unsigned char>(' ')] = kBlank;
-        c[static_cast<unsigned char>('\t')] = kBlank;
-        c[static_cast<unsigned char>('\r')] = kBlank;
-        c[static_cast<unsigned char>(',')] = kBlank;
-        c[static_cast<unsigned char>('\n')] = kNewline;
-    }
-};
-
-inline constexpr ClassTable kClass{};
-
-inline std::uint8_t classOf(char ch) { return kClass.c[static_cast<unsigned char>(ch)]; }
-inline bool isGapChar(char ch) { return classOf(ch) & 1; }
-inline bool isDigit(char ch) { return static_cast<unsigned>(ch - '0') < 10u; }
-inline bool isHexDigit(char ch) {
-    return isDigit(ch) || static_cast<unsigned>((ch | 0x20) - 'a') < 6u;
-}
+// The character classes are base/CharClasses.h's, the table the rules are
+// checked against and the expansion stage reads with.  Bit 0 of a class marks
+// a blank or a newline, and a gap character's class shifted right once is its
+// newline count, so the gap loop counts newlines without a branch; the word
+// loop costs one lookup per character.  (Bytes from 0x80 up are no word
+// characters: under NORMAL they keep a rule of their own.)
+using chars::classOf;
+using chars::isDigit;
+using chars::isHexDigit;
+inline bool isGapChar(char ch) { return chars::isGap(ch); }
 
 // End of the run of digits at p.  (Eight characters at a time measured
 // slower here, where a run of numbers is only matched, not converted.)
@@ -187,7 +159,7 @@ inline const char* shortInteger(const char* p, const char* limit, int& value) {
 // Skips blanks and newlines, counting the newlines.  Stops at anything else
 // (a '#' and a NUL included).
 inline const char* gap(const char* p, int& newlines) {
-    for (std::uint8_t k; (k = classOf(*p)) & 1; ++p) newlines += k >> 1;
+    for (std::uint8_t k; (k = classOf(*p)) & chars::kBlank; ++p) newlines += k >> 1;
     return p;
 }
 
@@ -206,7 +178,7 @@ inline const char* leadingGap(const char* p, int& newlines) {
     const char* const first = p;
     for (;;) {
         std::ptrdiff_t budget = kGapReach - (p - first);
-        for (std::uint8_t k; budget > 0 && ((k = classOf(*p)) & 1); ++p, --budget) newlines += k >> 1;
+        for (std::uint8_t k; budget > 0 && ((k = classOf(*p)) & chars::kBlank); ++p, --budget) newlines += k >> 1;
         if (*p != '#' || budget <= 0) return p;
         const char* const eol = std::strchr(p, '\n');
         if (!eol) return p;
@@ -243,7 +215,7 @@ inline bool matchNormalNumber(const char* p, ListMatch& m) {
         const char* const after = number(next);
         if (!after) {
             // Either no number starts there, or one might after more text.
-            if (isDigit(c) || c == '+' || c == '-' || c == '.') return false;
+            if (chars::isNumberStart(c)) return false;
             break;
         }
         end = after;
@@ -265,9 +237,9 @@ inline bool matchNormalNumber(const char* p, ListMatch& m) {
     return true;
 }
 
-// The characters of a word (see the class table).
-inline bool isWordStart(char ch) { return classOf(ch) & kWordStart; }
-inline bool isWordChar(char ch) { return classOf(ch) & kWordChar; }
+// The characters of a word.
+inline bool isWordStart(char ch) { return chars::isWordStart(ch); }
+inline bool isWordChar(char ch) { return chars::isWordChar(ch); }
 
 } // namespace fastlist
 
@@ -286,6 +258,9 @@ inline bool matchListElement(const char* p, ListMatch& m, const char* limit = nu
                           : kind == ListKind::Vec3     ? 3
                           : kind == ListKind::Rotation ? 4
                                                        : 1;
+    static_assert(valueShape(fieldtype::MFVec2f).size == 2 && valueShape(fieldtype::MFVec3f).size == 3 &&
+                      valueShape(fieldtype::MFColor).size == 3 && valueShape(fieldtype::MFRotation).size == 4,
+                  "the groups of vrml.l (group2 ... group4) are the field types' value sizes");
     constexpr int32_t code = kind == ListKind::Int32      ? tok::TC_Int32
                              : kind == ListKind::Float    ? tok::TC_Float
                              : kind == ListKind::Vec2     ? tok::TC_Vec2f

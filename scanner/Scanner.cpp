@@ -9,6 +9,7 @@
 
 #include "scanner/ScannerState.h"
 #include "scanner/ScannerTesting.h"
+#include "base/CharClasses.h"
 #include "base/EventSink.h"
 #include "base/TokenCode.h"
 
@@ -53,17 +54,15 @@ WordMeaning classifyWord(const char* text, std::size_t length) {
     // Only whole words get here (the longest-match rule sees to that).  A
     // control word means what its row says, before any keyword code it has.
     const WordEntry e = lookupWord(text, static_cast<unsigned>(length));
-    if (e.control != ControlWord::None) return meaningOf(e.control);
+    if (e.control != ControlWord::None && gState.controlWords) return meaningOf(e.control);
     return {Word::Token, e.code ? e.code : static_cast<int32_t>(tok::TC_Identifier)};
 }
 
 namespace {
 
-bool isGapCharacter(char c) { return c == ' ' || c == '\t' || c == '\r' || c == ',' || c == '\n'; }
-
 // Past the blanks, newlines and comments at p, up to `end`.
 const char* pastGap(const char* p, const char* end) {
-    while (p < end && (isGapCharacter(*p) || *p == '#')) {
+    while (p < end && (chars::isGap(*p) || *p == '#')) {
         if (*p == '#') {
             while (p < end && *p != '\n') ++p;
         } else {
@@ -80,7 +79,7 @@ std::string keptCoordinateName(const char* text, std::size_t length) {
     const char* const end = text + length;
     const char* const name = pastGap(pastGap(text + kCoord, end) + kDef, end);
     const char* p = name;
-    while (p < end && !isGapCharacter(*p) && *p != '#') ++p;
+    while (p < end && !chars::isGap(*p) && *p != '#') ++p;
     return std::string(name, p);
 }
 
@@ -166,6 +165,8 @@ void resetScanner() {
 }
 
 void setScannerFastPaths(bool enabled) { gState.fastPaths = enabled; }
+
+void setScannerControlWords(bool enabled) { gState.controlWords = enabled; }
 std::size_t scannerFastPathTokens() { return gState.fastPathTokens; }
 void setScannerReadLimit(std::size_t bytes) { gState.readLimit = bytes; }
 void setScannerAllocationLimit(std::size_t bytes) { gState.allocationLimit = bytes; }

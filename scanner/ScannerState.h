@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/CharClasses.h"
 #include "base/ReadPosition.h"
 #include "base/TokenCode.h"
 
@@ -65,6 +66,7 @@ struct State {
     std::size_t threadedLists = 0;
     // Test knobs (ScannerTesting.h); the defaults are what a read uses.
     bool fastPaths = true;
+    bool controlWords = true;
     std::size_t fastPathTokens = 0;
     std::size_t readLimit = 0;       // largest block asked of the input, 0: no limit
     std::size_t allocationLimit = 0; // largest buffer allocation, 0: no limit
@@ -92,17 +94,11 @@ inline void noteAttempt(int newlinesInText) {
 }
 
 // Newlines in the text of a match.  Only gaps, strings and number groups can
-// hold one, and nothing else starts with their first characters (blanks,
-// newline, "#", quote, digit, sign, point), so other texts are not read again.
+// hold one, and nothing else starts with their first characters (a gap
+// character, "#", a quote, a number start; the brackets, the other
+// delimiters, are one character long), so other texts are not read again.
 inline int countNewlines(const char* text, std::size_t length) {
-    static constexpr struct MayHold {
-        bool c[256];
-        constexpr MayHold() : c() {
-            for (const char ch : " \t\r,\n#\"+-.0123456789")
-                if (ch) c[static_cast<unsigned char>(ch)] = true;
-        }
-    } kMayHold{};
-    if (!kMayHold.c[static_cast<unsigned char>(text[0])]) return 0;
+    if (!(chars::classOf(text[0]) & (chars::kBlank | chars::kDelimiter | chars::kNumberStart))) return 0;
     int n = 0;
     for (std::size_t i = 0; i < length; ++i) n += text[i] == '\n';
     return n;

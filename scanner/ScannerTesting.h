@@ -1,9 +1,10 @@
 // Knobs for the scanner's tests and benchmark; a read never turns them.
 //
 // They let a test run the generated rules without the hand-written fast
-// paths (to compare the two), cut the input into small blocks (so tokens
-// cross buffer ends in a short text), and make a large buffer allocation fail
-// (so running out of memory can be shown to end the read, not the process).
+// paths (to compare the two), take every word for a plain one, cut the input
+// into small blocks (so tokens cross buffer ends in a short text), and make a
+// large buffer allocation fail (so running out of memory can be shown to end
+// the read, not the process).
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,12 @@ namespace hpsvrml {
 
 // On by default.  Off: everything is matched by the generated rules alone.
 void setScannerFastPaths(bool enabled);
+
+// On by default.  Off: the control words (DEF, USE, PROTO, Script, ROUTE,
+// PointSet ...) are words like any other, so that nothing is skipped and
+// every token of a text comes back (a test holds the expansion stage's own
+// tokens against them).
+void setScannerControlWords(bool enabled);
 
 // Tokens the fast paths have returned since the last reset (tests check that
 // they really carry the mesh lists).
