@@ -153,6 +153,14 @@ std::string inlinedShapes() {
            "Group { }\n";
 }
 std::string inlinedChild() { return kHeader + "Group { children Shape { geometry Sphere { } } }\n"; }
+// An inlined file with a record of its own (a scale the default read cannot
+// keep) before many small nodes: a failure after it keeps the record, which
+// names the file as it does in the whole read.
+std::string recordingChild() {
+    std::string text = kHeader + "Transform { scale 1 2 1 children Shape { geometry Box { } } }\n";
+    for (int i = 0; i < 30; ++i) text += "Group { }\n";
+    return text + "Shape { geometry Sphere { } }\n";
+}
 
 // Deeper than the parser's stack in its frame (2048 states): the stack is on
 // the heap when the allocation fails.
@@ -321,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, FailedAllocation,
                                            OomRow{"Prototypes", prototypes, 1000, hps_VRO_Protos, prototypeLibrary},
                                            OomRow{"Polygons", polygonFaces, 1000, hps_VRO_Polygons},
                                            OomRow{"Grids", gridsAndExtrusions, 1000, hps_VRO_Grids},
-                                           OomRow{"Inline", inlinedShapes, 1000, hps_VRO_Inline, inlinedChild},
+                                           OomRow{"Inline", inlinedShapes, 1000, hps_VRO_Inline, recordingChild},
                                            OomRow{"Ccw", clockwiseFaces, 1000, hps_VRO_Ccw},
                                            OomRow{"ListOnThreads", longLists, 300},
                                            OomRow{"ListOnOneThread", longLists, 300, hps_VRO_SingleThread},
