@@ -503,11 +503,16 @@ void checkFailedAllocation(const std::string& path, unsigned options, std::size_
     bool failed = false;
     Read r = readFile(path, options, n, &failed);
     if (failed) {
-        if (gVerbose)
+        if (gVerbose) {
+            for (const Record& rec : whole.records)
+                std::fprintf(stderr, "  with memory to spare: %s line %d [%s]\n",
+                             hpsVRMLGetErrorTypeName(static_cast<hpsVRMLErrorType>(std::get<0>(rec))),
+                             std::get<1>(rec), std::get<2>(rec).c_str());
             for (const Record& rec : r.records)
                 std::fprintf(stderr, "  allocation %zu: %s line %d [%s]\n", n,
                              hpsVRMLGetErrorTypeName(static_cast<hpsVRMLErrorType>(std::get<0>(rec))),
                              std::get<1>(rec), std::get<2>(rec).c_str());
+        }
         // The records before the failure stay, as before a syntax error;
         // the last one says why the read ended (compressed input that cannot
         // be inflated for want of memory says so in its own words).
