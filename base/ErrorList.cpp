@@ -4,6 +4,7 @@
 // record handed out is an independent copy that owns its message.
 #include "base/ErrorList.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -112,13 +113,19 @@ bool takeOutOfMemoryRecord() {
 void nameFileInRecordsFrom(std::size_t first, const char* path) {
     std::deque<hpsVRMLError>& list = errorList();
     for (std::size_t i = first; i < list.size(); ++i) {
-        const hpsVRMLError& e = list[i];
         try {
+            const hpsVRMLError& e = list[i];
             const char* own = e.GetMSG() ? e.GetMSG() : "";
             const std::string message = std::string(path) + (*own ? ": " : "") + own;
-            list[i] = NewRecord(e.GetError(), e.GetLine(), message.c_str());
+            const NewRecord named(e.GetError(), e.GetLine(), message.c_str());
+            if (!named.GetMSG()) throw std::bad_alloc();
+            list[i] = named;
+            if (!list[i].GetMSG()) throw std::bad_alloc();
         } catch (...) {
-            // Out of memory: the record keeps its message.
+            // A record that does not name its file would seem to be about
+            // the holding file: it goes, with the ones after it.
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i), list.end());
+            throw;
         }
     }
 }

@@ -24,7 +24,8 @@ bool takeOutOfMemoryRecord();
 
 // Puts "<path>: " in front of the message of every record from position
 // `first` on (an empty message becomes the path): they were made while
-// reading the inlined file `path`.
+// reading the inlined file `path`.  Running out of memory throws, as it does
+// anywhere in a read; the records not yet named are dropped then.
 void nameFileInRecordsFrom(std::size_t first, const char* path);
 
 // A record about the token just read, on the line where it begins.

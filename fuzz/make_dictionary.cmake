@@ -1,11 +1,12 @@
 # Writes the libFuzzer dictionary of VRML words: every node-type, field (each
 # spelling) and control word of the token table, the punctuation, the header line and a few
-# value shapes the grammar cares about.
+# value shapes the grammar cares about, and the urls of the files that the
+# fuzzer lays beside its input for Inlines to name.
 # Run as:
-#   cmake -DTOKENS=base/tokens.def -DMESSAGES=base/messages.def -DOUT=vrml.dict -P this
-if(NOT TOKENS OR NOT MESSAGES OR NOT OUT)
+#   cmake -DTOKENS=base/tokens.def -DMESSAGES=base/messages.def -DINLINED=fuzz/inlined -DOUT=vrml.dict -P this
+if(NOT TOKENS OR NOT MESSAGES OR NOT INLINED OR NOT OUT)
   message(FATAL_ERROR "usage: cmake -DTOKENS=<tokens.def> -DMESSAGES=<messages.def> "
-                      "-DOUT=<dict> -P make_dictionary.cmake")
+                      "-DINLINED=<dir> -DOUT=<dict> -P make_dictionary.cmake")
 endif()
 
 file(STRINGS ${TOKENS} lines REGEX "^HPS_(NODE_TYPE|FIELD|FIELD_ALIAS|CONTROL)\\(")
@@ -50,4 +51,14 @@ string(APPEND text
   "hex=\"0x\"\n"
   "big=\"2147483648\"\n"
   "gzip_magic=\"\\x1f\\x8b\\x08\"\n")
+
+file(GLOB inlined RELATIVE ${INLINED} ${INLINED}/*.wrl)
+if(NOT inlined)
+  message(FATAL_ERROR "no inlined files found in ${INLINED}")
+endif()
+list(APPEND inlined input.wrl) # the input itself: a cycle
+foreach(name IN LISTS inlined)
+  string(APPEND text "\"\\x22${name}\\x22\"\n")
+endforeach()
+string(APPEND text "inline_url=\"Inline { url \\x22\"\n")
 file(WRITE ${OUT} "${text}")

@@ -2,9 +2,13 @@
 // or as a syntax error, never as a crash, a leak, a hang or undefined
 // behaviour.
 //
-// One run: the bytes go into an anonymous in-memory file that is read through
-// the public entry point, so the fopen, the mapping (or the block reads) and
-// gzip detection are the ones an application gets; for half of the inputs
+// One run: the bytes go into a file of the fuzzer's own directory (in memory
+// where /dev/shm is) that is read through the public entry point, so the
+// fopen, the mapping (or the block reads) and gzip detection are the ones an
+// application gets.  Beside it lie the small files of fuzz/inlined (a plain
+// scene, a Switch, a PROTO, a non-uniform Transform, one that inlines the
+// others), copied there at start, so that an Inline of the input names files
+// that exist; the seeds and the dictionary name them.  For half of the inputs
 // that read splits its number lists between threads in chunks of a few bytes
 // or kilobytes.
 // The same bytes are read a second time cut
@@ -21,10 +25,16 @@
 // triangles as the first.  Then everything is freed, the reader's builder
 // included.
 //
-// Memory runs out too: for some inputs a third read fails one allocation of
-// global operator new (chosen by the input among those the first read made),
-// and must then end as running out of memory does, with no scene and an "out
-// of memory" record after those made before the failure.  scripts/fuzz.sh
+// An extended read follows, with any set of the option bits (hps_VRO_Protos
+// as the first read has it; Polygons, Grids, Inline, ExactTransforms,
+// Choices, Ccw and SingleThread as the input picks them).
+//
+// Memory runs out too: for some inputs the first read is made again with one
+// allocation of global operator new failing (chosen by the input among those
+// that read made), and for half of them the extended read likewise, inlined
+// files included; each must then end as running out of memory does, with no
+// scene and an "out of memory" record after those made before the
+// failure.  scripts/fuzz.sh
 // also caps single allocations (-malloc_limit_mb).  HPS_FUZZ_FAIL_ALLOCATIONS=0
 // leaves the failing reads out.
 //
@@ -41,7 +51,9 @@
 #include "base/ReadBudget.h"
 #include "scanner/ScannerTesting.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -50,7 +62,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <filesystem>
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -109,18 +123,32 @@ protected:
 
 NullBuffer gNull;
 
-// An anonymous in-memory file and the path that opens it by name.
-struct MemFile {
+// A file the fuzzer writes and the path that opens it by name: anonymous and
+// in memory, or a named file of the fuzzer's directory.
+struct ScratchFile {
     int fd = -1;
     std::string path;
 
-    explicit MemFile(const char* name) {
-        fd = memfd_create(name, 0);
-        if (fd < 0) {
+    static ScratchFile* anonymous(const char* name) {
+        auto* file = new ScratchFile;
+        file->fd = memfd_create(name, 0);
+        if (file->fd < 0) {
             std::perror("memfd_create");
             std::abort();
         }
-        path = "/proc/self/fd/" + std::to_string(fd);
+        file->path = "/proc/self/fd/" + std::to_string(file->fd);
+        return file;
+    }
+
+    static ScratchFile* named(const std::string& path) {
+        auto* file = new ScratchFile;
+        file->fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (file->fd < 0) {
+            std::perror(path.c_str());
+            std::abort();
+        }
+        file->path = path;
+        return file;
     }
 
     void replace(const uint8_t* data, size_t size) {
@@ -161,9 +189,9 @@ int gReportFd = 2;
         if (!(cond)) fail(#cond, __LINE__); \
     } while (0)
 
-MemFile* gInput = nullptr;
-MemFile* gOutput = nullptr;
-MemFile* gReport = nullptr;
+ScratchFile* gInput = nullptr;
+ScratchFile* gOutput = nullptr;
+ScratchFile* gReport = nullptr;
 
 struct Census {
     long separators = 0, boxes = 0, spheres = 0, cones = 0, cylinders = 0, meshes = 0, others = 0;
@@ -388,6 +416,55 @@ void checkMeshOrigins(hpsSeparator* root) {
     HPS_CHECK(named == meshes); // each once, none left out
 }
 
+// The fuzzer's own directory: the input file and the files of fuzz/inlined
+// beside it.  One per process (each -fork worker makes its own), in memory
+// where /dev/shm is, removed at exit.
+std::string gDirectory;
+
+void removeDirectory() {
+    std::error_code ec;
+    if (!gDirectory.empty()) std::filesystem::remove_all(gDirectory, ec);
+}
+
+std::string makeDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
+    std::string pattern = base + "/hps-fuzz-XXXXXX";
+    if (!mkdtemp(&pattern[0])) {
+        std::perror(pattern.c_str());
+        std::abort();
+    }
+    return pattern;
+}
+
+// Copies the files an input may inline next to where it will lie.  Without
+// them (the fuzzer moved away from its sources) the Inlines find nothing,
+// which is fuzzed too, and said once.
+void copyInlinedFiles(const std::string& directory) {
+    std::error_code ec;
+    int copied = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(HPS_FUZZ_INLINED_DIR, ec)) {
+        if (entry.path().extension() != ".wrl") continue;
+        std::filesystem::copy_file(entry.path(), directory + "/" + entry.path().filename().string(), ec);
+        if (!ec) ++copied;
+    }
+    if (copied == 0) dprintf(gReportFd, "hps_read_fuzzer: no inlined files found in %s\n", HPS_FUZZ_INLINED_DIR);
+}
+
+// The bits of the extended read, hps_VRO_Protos aside (the first read has it
+// for half of the inputs, and the extended read then too).
+constexpr unsigned kExtendedBits = hps_VRO_Polygons | hps_VRO_Grids | hps_VRO_Inline | hps_VRO_ExactTransforms |
+                                   hps_VRO_Choices | hps_VRO_Ccw | hps_VRO_SingleThread;
+
+// A second hash of the input, whose bits do not follow those of the first
+// (which pick the blocks, the list chunks and the first failing allocation).
+std::size_t mixed(std::size_t hash) {
+    std::uint64_t z = static_cast<std::uint64_t>(hash) + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return static_cast<std::size_t>(z ^ (z >> 31));
+}
+
 // Block sizes for the second read, chosen by the input so that each input
 // always gets the same one.  Each block end makes the scanner match the
 // current token again from its start, so the tiniest blocks are kept for
@@ -423,9 +500,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // reaches the budget in a few hundred bytes.
     hpsvrml::setBudgetFigure(hpsvrml::Budgeted::Triangles,
                              {std::size_t(1) << 18, hpsvrml::kBudgetFigures[0].perInputByte});
-    gInput = new MemFile("hps-fuzz-in");
-    gOutput = new MemFile("hps-fuzz-out");
-    gReport = new MemFile("hps-fuzz-report");
+    gDirectory = makeDirectory();
+    std::atexit(removeDirectory);
+    copyInlinedFiles(gDirectory);
+    gInput = ScratchFile::named(gDirectory + "/input.wrl");
+    gOutput = ScratchFile::anonymous("hps-fuzz-out");
+    gReport = ScratchFile::anonymous("hps-fuzz-report");
     return 0;
 }
 
@@ -436,11 +516,16 @@ void checkFailedAllocation(const std::string& path, unsigned options, std::size_
     bool failed = false;
     Read r = readFile(path, options, n, &failed);
     if (failed) {
-        if (gVerbose)
+        if (gVerbose) {
+            for (const Record& rec : whole.records)
+                std::fprintf(stderr, "  with memory to spare: %s line %d [%s]\n",
+                             hpsVRMLGetErrorTypeName(static_cast<hpsVRMLErrorType>(std::get<0>(rec))),
+                             std::get<1>(rec), std::get<2>(rec).c_str());
             for (const Record& rec : r.records)
                 std::fprintf(stderr, "  allocation %zu: %s line %d [%s]\n", n,
                              hpsVRMLGetErrorTypeName(static_cast<hpsVRMLErrorType>(std::get<0>(rec))),
                              std::get<1>(rec), std::get<2>(rec).c_str());
+        }
         // The records before the failure stay, as before a syntax error;
         // the last one says why the read ended (compressed input that cannot
         // be inflated for want of memory says so in its own words).
@@ -510,22 +595,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         delete second.root;
     }
 
-    // An extended read, with option bits the input's hash picks (never none)
-    // beside the first read's own: polygons, grids and Inline parse as that
-    // read does, so it fails exactly when that one fails, and its records
-    // hold to the same rules.  With hps_VRO_Inline an Inline may name any
-    // local file; a file that cannot be read as VRML ends its own read only.
-    const unsigned extended =
-        static_cast<unsigned>(hash >> 5) & (hps_VRO_Polygons | hps_VRO_Grids | hps_VRO_Inline |
-                                            hps_VRO_ExactTransforms | hps_VRO_Choices | hps_VRO_Ccw);
-    Read wide = readFile(gInput->path,
-                         (extended ? extended : unsigned(hps_VRO_Polygons | hps_VRO_Grids)) | options);
+    // An extended read, with option bits that a second hash of the input
+    // picks (never none) beside the first read's own: polygons, grids and
+    // Inline parse as that read does, so it fails exactly when that one
+    // fails, and its records hold to the same rules.  With hps_VRO_Inline an
+    // Inline names the files beside the input, or any local file; a file that
+    // cannot be read as VRML ends its own read only.  Half of these reads are
+    // made again with an allocation failing, wherever it falls: in the
+    // holding file, an inlined one, a graft, the bake.
+    const std::size_t picks = mixed(hash);
+    unsigned extended = static_cast<unsigned>(picks) & kExtendedBits;
+    if (!extended) extended = hps_VRO_Polygons | hps_VRO_Grids;
+    gAllocations = 0;
+    Read wide = readFile(gInput->path, extended | options);
+    const std::size_t wideAllocations = gAllocations;
     checkRecords(wide);
     checkMeshOrigins(wide.root);
     // The extended read may also end past its budget, which the default
     // read, building less, stays within.
     HPS_CHECK(!wide.root == !first.root || (!wide.root && endedPastBudget(wide)));
     if (wide.root) walk(wide.root);
+    if (gFailAllocations && (picks >> 8) % 2 == 0 && wideAllocations > 0)
+        checkFailedAllocation(gInput->path, extended | options, 1 + (picks >> 9) % wideAllocations, wide);
     delete wide.root;
 
     if (hpsSeparator* root = first.root) {

@@ -175,7 +175,7 @@ void readInline(const InlinePlace& in, const std::string& holder, const std::str
     const std::size_t firstOrigin = meshOriginCount();
     InlineList inner;
     std::unique_ptr<hpsSeparator> scene;
-    {
+    try {
         // Closed however the read ends (running out of memory throws).
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
         chargeInlinedFile(in, holderName, url, st, id);
@@ -187,14 +187,20 @@ void readInline(const InlinePlace& in, const std::string& holder, const std::str
             if (!over.recorded) over.message.insert(0, path + ": ");
             throw;
         }
+    } catch (...) {
+        // The records the file made before memory ran out stay, and say
+        // which file they are about, as they do when the read goes on.
+        nameFileInRecordsFrom(firstRecord, path.c_str());
+        throw;
     }
     // The scene is the reader's now: a later failure must not find it in
     // the builder and free it a second time (reportSyntaxError).
     installCurrentBuilder(nullptr);
     // Running out of memory in that file ends this read as anywhere else:
-    // no scene, one record (the read entry's).
-    if (!scene && takeOutOfMemoryRecord()) throw std::bad_alloc();
+    // no scene, one record (the read entry's), after the file's own.
+    const bool outOfMemory = !scene && takeOutOfMemoryRecord();
     nameFileInRecordsFrom(firstRecord, path.c_str());
+    if (outOfMemory) throw std::bad_alloc();
     // So does passing the budget, whose record that file's parse made.
     if (!scene && readBudgetSpent()) throw OverBudget{std::string(), -1, true};
     if (!scene) {

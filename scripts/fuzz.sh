@@ -12,7 +12,9 @@
 #   HPS_FUZZ_FAIL_ALLOCATIONS=0 bash scripts/fuzz.sh 600   # without failing allocations
 #
 # The seed corpus is assembled afresh in build/fuzz/seeds from the test
-# fixtures, examples/ and the shared corpus (when present); new inputs the
+# fixtures, examples/, fuzz/ (the files that inputs may inline, beside the
+# input in the fuzzer's own directory, and a seed that inlines them) and the
+# shared corpus (when present); new inputs the
 # fuzzer finds accumulate in build/fuzz/corpus across runs.  A finding (crash,
 # leak, timeout, out of memory, sanitizer report) lands in build/fuzz/findings
 # and makes this script exit non-zero.  Replay one with
@@ -41,7 +43,7 @@ add_seed() {
   cp "$1" "$seeds/$(printf '%04d' "$n")-$(basename "$1")"
 }
 while IFS= read -r -d '' f; do add_seed "$f"; done < <(
-  find tests examples -type f \( -name '*.wrl' -o -name '*.wrl.gz' \) -print0 | sort -z)
+  find tests examples fuzz -type f \( -name '*.wrl' -o -name '*.wrl.gz' \) -print0 | sort -z)
 if [ -d "$shared/corpus" ]; then
   while IFS= read -r -d '' f; do add_seed "$f"; done < <(
     find "$shared/corpus" -type f \( -name '*.wrl' -o -name '*.gz' \) -print0 | sort -z)
