@@ -116,6 +116,6 @@ int hpsVRMLGetNumMeshOrigins() {
 hpsVRMLMeshOrigin hpsVRMLGetMeshOrigin(int index) {
     const hpsvrml::ApiLock lock;
     const std::vector<hpsVRMLMeshOrigin>& records = hpsvrml::originList().records;
-    if (index < 0 || static_cast<std::size_t>(index) >= records.size()) return hpsVRMLMeshOrigin{nullptr, 0, 0, 0, 0, 0};
+    if (index < 0 || static_cast<std::size_t>(index) >= records.size()) return hpsVRMLMeshOrigin{};
     return records[static_cast<std::size_t>(index)];
 }

@@ -160,6 +160,13 @@ struct hpsVRMLMeshOrigin {
     /* of a Box, Cone, Cylinder or Sphere that a non-uniform scale distorts
      * (hps_VRO_ExactTransforms) */
     int primitives;
+    /* The faces of the mesh's text that the read left out, as the console
+     * warnings count them.  0 in a USE copy's record: they were counted once,
+     * in the record of the mesh it copies. */
+    int nonTriangleFaces;   /* not of three corners (with hps_VRO_Polygons: of one or two) */
+    int outOfRangeFaces;    /* made fewer triangles than their own: an index names no point */
+    int degenerateFaces;    /* of four or more corners, left with fewer than three distinct ones (hps_VRO_Polygons) */
+    int droppedNormalFaces; /* normalIndex faces not paired with a face (not of one or three entries) */
 };
 HPS_VRML_API int hpsVRMLGetNumMeshOrigins();
 /* The record at `index`, 0 first; all zeros when there is none. */
