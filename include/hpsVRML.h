@@ -172,6 +172,16 @@ HPS_VRML_API int hpsVRMLGetNumMeshOrigins();
 /* The record at `index`, 0 first; all zeros when there is none. */
 HPS_VRML_API hpsVRMLMeshOrigin hpsVRMLGetMeshOrigin(int index);
 
+/* The USE names of the latest read that named no node (those that print
+ * "did not find node name"), each once, in the order first met; inlined
+ * files' and expanded prototypes' too.  Process-wide like the mesh origin
+ * list, emptied at the start of every read, and every call takes the same
+ * lock; a read that returns null keeps what it met.  A name is valid until
+ * the next read begins. */
+HPS_VRML_API int hpsVRMLGetNumMissingNames();
+/* The name at `index`, 0 first; null when there is none. */
+HPS_VRML_API const char* hpsVRMLGetMissingName(int index);
+
 /* Writes the children of `root` as a VRML 2.0 file.  1 on success, 0 when the
  * file cannot be opened or written.  `root` may be null (header only). */
 HPS_VRML_API int hpsWriteBogusVRMLFile(const char* path, hpsSeparator* root);
