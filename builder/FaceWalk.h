@@ -1,4 +1,4 @@
-// FaceWalk: what the makers of triangle meshes share (FaceSetPairing.cpp,
+// FaceWalk: what the makers of triangle meshes share (FaceSetPairing.h,
 // PolygonMesh.cpp, FaceSetMesh.cpp): vertex numbering, the normal an index
 // names, the walk over the faces of a list that are kept, and the warnings
 // of the faces left out.
