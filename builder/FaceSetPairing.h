@@ -157,6 +157,22 @@ FaceCounts pairTriangleFaces(const FaceSetLists& in, Sink& out) {
 
     pairing::TrianglePairing<Sink> t(in, out, counts);
     KeptFaces tris(in.faces, 3, 3);
+    // C and E: the k-th kept normal face gives the k-th triangle its normals.
+    auto walkNormalFaces = [&](auto giveNormals) {
+        for (KeptFaces nf(in.normalFaces, 3, 1); !tris.done(); tris.next()) {
+            const bool made = t.start(tris.face());
+            if (nf.done()) {
+                ++counts.beyondNormalIndex;
+                if (made) t.finish();
+                continue;
+            }
+            if (made) {
+                giveNormals(nf);
+                t.finish();
+            }
+            nf.next(); // may give back the memory of the face
+        }
+    };
     if (in.normals == 0) {                                                 // A
         for (; !tris.done(); tris.next())
             if (t.start(tris.face())) t.finish();
@@ -176,17 +192,9 @@ FaceCounts pairTriangleFaces(const FaceSetLists& in, Sink& out) {
             t.finish();
         }
     } else if (!in.normalPerVertex) {                                      // C
-        for (KeptFaces nf(in.normalFaces, 3, 1); !tris.done(); tris.next()) {
-            const bool made = t.start(tris.face());
-            if (nf.done()) {
-                ++counts.beyondNormalIndex;
-                if (made) t.finish();
-                continue;
-            }
-            if (made && t.namesNormal(nf.face()[0])) t.face(nf.face()[0]);
-            if (made) t.finish();
-            nf.next();
-        }
+        walkNormalFaces([&t](const KeptFaces& nf) {
+            if (t.namesNormal(nf.face()[0])) t.face(nf.face()[0]);
+        });
     } else if (noNormalIndex) {                                            // D
         // A coordIndex value is the id of its vertex, so each corner's
         // normal is the one of its vertex's id.
@@ -196,18 +204,10 @@ FaceCounts pairTriangleFaces(const FaceSetLists& in, Sink& out) {
             t.finish();
         }
     } else {                                                               // E
-        for (KeptFaces nf(in.normalFaces, 3, 1); !tris.done(); tris.next()) {
-            const bool made = t.start(tris.face());
-            if (nf.done()) {
-                ++counts.beyondNormalIndex;
-                if (made) t.finish();
-                continue;
-            }
+        walkNormalFaces([&t](const KeptFaces& nf) {
             // A one-entry normal face names no corner normals.
-            if (made && nf.faceSize() == 3 && t.namesAnyNormal(nf.face())) t.corners(nf.face());
-            if (made) t.finish();
-            nf.next(); // may give back the memory of the face
-        }
+            if (nf.faceSize() == 3 && t.namesAnyNormal(nf.face())) t.corners(nf.face());
+        });
     }
     return counts;
 }
