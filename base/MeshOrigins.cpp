@@ -7,9 +7,13 @@
 // meshes (most files, and files of a great many small meshes) never pays
 // for it.  The shapes are only ever compared, never dereferenced, so a
 // record outliving its scene harms nothing here.
+//
+// The missing USE names sit beside it, each once, in the order first met.
 #include "base/MeshOrigins.h"
 
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ApiLock.h"
@@ -26,6 +30,16 @@ struct OriginList {
 
 OriginList& originList() {
     static OriginList list;
+    return list;
+}
+
+struct NameList {
+    std::vector<std::string> names;
+    std::unordered_set<std::string> known;
+};
+
+NameList& missingNames() {
+    static NameList list;
     return list;
 }
 
@@ -106,6 +120,28 @@ void clearMeshOrigins(bool release) {
     list.indexed = false;
 }
 
+void recordMissingName(const char* name) {
+    NameList& list = missingNames();
+    if (!list.known.insert(name).second) return;
+    try {
+        list.names.push_back(name);
+    } catch (...) {
+        list.known.erase(name); // the two stay in step
+        throw;
+    }
+}
+
+void clearMissingNames(bool release) {
+    NameList& list = missingNames();
+    if (release) {
+        std::vector<std::string>().swap(list.names);
+        std::unordered_set<std::string>().swap(list.known);
+    } else {
+        list.names.clear();
+        list.known.clear();
+    }
+}
+
 } // namespace hpsvrml
 
 int hpsVRMLGetNumMeshOrigins() {
@@ -116,6 +152,18 @@ int hpsVRMLGetNumMeshOrigins() {
 hpsVRMLMeshOrigin hpsVRMLGetMeshOrigin(int index) {
     const hpsvrml::ApiLock lock;
     const std::vector<hpsVRMLMeshOrigin>& records = hpsvrml::originList().records;
-    if (index < 0 || static_cast<std::size_t>(index) >= records.size()) return hpsVRMLMeshOrigin{nullptr, 0, 0, 0, 0, 0};
+    if (index < 0 || static_cast<std::size_t>(index) >= records.size()) return hpsVRMLMeshOrigin{};
     return records[static_cast<std::size_t>(index)];
+}
+
+int hpsVRMLGetNumMissingNames() {
+    const hpsvrml::ApiLock lock;
+    return static_cast<int>(hpsvrml::missingNames().names.size());
+}
+
+const char* hpsVRMLGetMissingName(int index) {
+    const hpsvrml::ApiLock lock;
+    const std::vector<std::string>& names = hpsvrml::missingNames().names;
+    if (index < 0 || static_cast<std::size_t>(index) >= names.size()) return nullptr;
+    return names[static_cast<std::size_t>(index)].c_str();
 }

@@ -1,5 +1,6 @@
 // The process-wide list of where each mesh's triangles came from (the
-// hpsVRMLMeshOrigin records), and what the builder and the reader do to it.
+// hpsVRMLMeshOrigin records), and what the builder and the reader do to it;
+// beside it the list of the USE names a read did not find.
 #pragma once
 
 #include <cstddef>
@@ -37,5 +38,12 @@ void dropMeshOriginsFrom(std::size_t first);
 
 // Empties the list; `release` gives its memory back too.
 void clearMeshOrigins(bool release = false);
+
+// Adds a USE name that named no node, unless the list has it already.
+// Throws std::bad_alloc as recordMeshOrigin does.
+void recordMissingName(const char* name);
+
+// Empties the list of missing names; `release` gives its memory back too.
+void clearMissingNames(bool release = false);
 
 } // namespace hpsvrml

@@ -308,7 +308,9 @@ hpsTriPolyMeshHaptic* meshOfPrimitive(const hpsShape& shape, const Linear& l, in
     auto node = std::make_unique<hpsTriPolyMeshHaptic>(mesh.get());
     mesh.release();
     node->setName(shape.getName());
-    hpsVRMLMeshOrigin origin{node.get(), 0, 0, 0, inlineDepth, 0};
+    hpsVRMLMeshOrigin origin{};
+    origin.shape = node.get();
+    origin.inlineDepth = inlineDepth;
     origin.primitives = node->getMesh()->getNumTriPolys();
     recordMeshOrigin(origin);
     return node.release();

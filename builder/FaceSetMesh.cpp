@@ -3,29 +3,18 @@
 // While an IndexedFaceSet is parsed the builder collects the faces of
 // coordIndex and normalIndex, normalPerVertex and creaseAngle; the points of
 // its Coordinate become the mesh's vertices as they arrive, and the vectors
-// of its Normal the mesh's normal table (both go to lists instead when faces
-// of any size are read, whose triangulation reads them, and for
-// ElevationGrid and Extrusion, which make their points themselves).  At its end buildFaceSetMesh fills the host mesh
-// in one pass and empties the lists again.  Field order is free: faces that
-// come before the points wait in their list like any others.
+// of its Normal the mesh's normal table.  When faces of any size are read
+// and some face has more than three corners, they are taken back out of the
+// mesh into the lists, which the triangulation reads (takeArrivedData).
+// ElevationGrid and Extrusion make their points themselves and hand them
+// over in the lists.  At its end buildFaceSetMesh fills the host mesh in one
+// pass and empties the lists again.  Field order is free: faces that come
+// before the points wait in their list like any others.
 //
-// Only triangles are built; other faces are dropped and counted, and so are
-// triangles with an index that names no point.  Normals
-// come in five ways, chosen by what the node holds:
-//   A  no normals                          crease angle only
-//   B  per face, no normalIndex            k-th triangle, k-th normal
-//   C  per face, normalIndex               k-th triangle, normal of k-th normal face
-//   D  per corner, no normalIndex          corner's vertex index picks the normal
-//   E  per corner, normalIndex             k-th normal face gives the three corners
-// Faces are counted and paired over the kept faces only, so a dropped face
-// of either list shifts the pairing.  VRML's own form of C, a normalIndex of
-// one index per face and no -1 (PerFaceNormalIndex), pairs by the face's
-// place in coordIndex instead.  A normal index never costs a triangle: those
-// beyond its end are made without a normal, and counted.  An index that
-// names no normal gives that triangle or corner no normal: the list is never
-// read out of bounds.  With hps_VRO_Ccw a face set whose ccw is FALSE has the
-// last two corners of each triangle swapped, their normals with them, so that
-// every mesh runs counter-clockwise seen from the side it faces.
+// Which triangles the faces make and which normals each names is worked out
+// by pairTriangleFaces (FaceSetPairing.h), and with faces of any size by
+// cutPolygonFaces (PolygonMesh.h); here the host mesh is made of what they
+// give, and the faces they leave out are reported.
 #include <cstddef>
 #include <iostream>
 #include <memory>
@@ -34,6 +23,7 @@
 
 #include "builder/ClassTest.h"
 #include "builder/Conversions.h"
+#include "builder/FaceSetPairing.h"
 #include "builder/FaceWalk.h"
 #include "builder/SceneBuilder.h"
 #include "base/ErrorList.h"
@@ -51,21 +41,37 @@ void warnIgnored(std::size_t ignored, std::size_t all, const char* what) {
               << std::endl;
 }
 
+// Makes each triangle in the mesh, its normals referring to the mesh's
+// normal table.  The lists name only points the mesh has, so the host makes
+// every triangle it is given.
+class TableNormalMesh final : public TriangleSink {
+public:
+    explicit TableNormalMesh(hpsTriPolyMesh& mesh) : mesh_(mesh) {}
+    void add(const MeshTriangle& t) override {
+        hpsTriPoly* tri = mesh_.createTriPoly(t.vertex[0], t.vertex[1], t.vertex[2], kAutoId);
+        if (!tri) return;
+        switch (t.normals) {
+        case TriangleNormals::None: break;
+        case TriangleNormals::Face: mesh_.setFaceNormal(tri, t.normal[0]); break;
+        case TriangleNormals::Corners: mesh_.setCornerNormals(tri, t.normal[0], t.normal[1], t.normal[2]); break;
+        case TriangleNormals::ByVertex: mesh_.setCornerNormalsByVertex(tri); break;
+        }
+    }
+
+private:
+    hpsTriPolyMesh& mesh_;
+};
+
 } // namespace
 
-void warnIgnoredFaces(std::size_t faces, std::size_t kept, std::size_t normalFaces, std::size_t normalsKept) {
-    if (kept < faces) warnIgnored(faces - kept, faces, msg::NonTriangleFaces);
-    if (normalsKept < normalFaces) warnIgnored(normalFaces - normalsKept, normalFaces, msg::NonTriangleNormalFaces);
-}
-
-void warnOutOfRangeFaces(std::size_t outOfRange, std::size_t faces) {
-    if (outOfRange > 0) warnIgnored(outOfRange, faces, msg::OutOfRangeFaces);
-}
-
-void warnFacesBeyondNormalIndex(std::size_t beyond, std::size_t kept) {
-    if (beyond == 0) return;
-    std::cerr << msg::WarningPrefix << static_cast<int>(beyond) << "/" << static_cast<int>(kept)
-              << msg::FacesBeyondNormalIndex << std::endl;
+void warnDroppedFaces(const FaceCounts& c) {
+    if (c.kept < c.faces) warnIgnored(c.faces - c.kept, c.faces, msg::NonTriangleFaces);
+    if (c.normalFacesKept < c.normalFaces)
+        warnIgnored(c.normalFaces - c.normalFacesKept, c.normalFaces, msg::NonTriangleNormalFaces);
+    if (c.outOfRange > 0) warnIgnored(c.outOfRange, c.faces, msg::OutOfRangeFaces);
+    if (c.beyondNormalIndex > 0)
+        std::cerr << msg::WarningPrefix << static_cast<int>(c.beyondNormalIndex) << "/" << static_cast<int>(c.kept)
+                  << msg::FacesBeyondNormalIndex << std::endl;
 }
 
 void SceneBuilder::addMeshNode() {
@@ -373,108 +379,38 @@ void SceneBuilder::buildFaceSetMesh() {
         return;
     }
 
-    // Faces kept: coordIndex triangles; normalIndex faces of 3 or 1 entries,
-    // or every entry of a normalIndex of one index per face.
-    const PerFaceNormalIndex perFace(normalFaces, normalPerVertex != 0);
-    const std::size_t triangles = coordinateFaces.facesOfSize(3);
-    const std::size_t normalFacesKept =
-        perFace.given() ? normalFaces.size() : normalFaces.facesOfSize(3) + normalFaces.facesOfSize(1);
-    const bool noNormals = normalVectors.empty() && mesh->getNumNormals() == 0;
-    const bool noNormalIndex = normalFaces.empty();
-    mesh->reserve(static_cast<std::size_t>(mesh->getNumVertices()) + coordinatePoints.size(), triangles);
-
+    mesh->reserve(static_cast<std::size_t>(mesh->getNumVertices()) + coordinatePoints.size(),
+                  coordinateFaces.facesOfSize(3));
     // Every point becomes a vertex, used or not, before any face is read
     // (those of an IndexedFaceSet's Coordinate did as they came); then the
     // points are no longer needed.
     for (const hpsPoint& p : coordinatePoints) mesh->createVertex(p, kAutoId);
     clearPoints(coordinatePoints);
-
-    warnIgnoredFaces(coordinateFaces.size(), triangles, normalFaces.size(), normalFacesKept);
-
     // The normals go to the mesh's table, each once (those of an
     // IndexedFaceSet's Normal did as they came); triangles refer to them by
     // index.
     mesh->reserveNormals(static_cast<std::size_t>(mesh->getNumNormals()) + normalVectors.size());
     for (const hpsPoint& n : normalVectors) mesh->addNormal(n);
-    const long long normals = mesh->getNumNormals();
     clearPoints(normalVectors);
-    auto names = [normals](long long n) { return n >= 0 && n < normals; };
+    if (mesh->getNumNormals() == 0) mesh->setCreaseAngle(creaseAngle);
 
-    const std::size_t faces = coordinateFaces.size();
-    KeptFaces tris(coordinateFaces, 3, 3);
     // A face set wound clockwise (ccw FALSE, read with hps_VRO_Ccw) makes
-    // its triangles with the last two corners swapped; each corner's normal
-    // is swapped with its corner.
-    const bool reversed = reads(hps_VRO_Ccw) && !ccw;
-    const int second = reversed ? 2 : 1, third = reversed ? 1 : 2;
-    // The mesh makes no triangle of an index that names no point (negative,
-    // or beyond the last); such faces are counted and reported below.
-    std::size_t outOfRange = 0;
-    auto makeTriangle = [mesh, &outOfRange, second, third](const int* t) {
-        hpsTriPoly* tri = mesh->createTriPoly(t[0], t[second], t[third], kAutoId);
-        outOfRange += tri == nullptr;
-        return tri;
-    };
-    // Triangles beyond the end of a short normal index are made all the
-    // same, without a normal, and counted.
-    std::size_t beyond = 0;
-
-    if (noNormals) {                                                       // A
-        mesh->setCreaseAngle(creaseAngle);
-        for (; !tris.done(); tris.next()) makeTriangle(tris.face());
-    } else if (!normalPerVertex && noNormalIndex) {                        // B
-        for (std::size_t k = 0; !tris.done(); tris.next(), ++k) {
-            hpsTriPoly* tri = makeTriangle(tris.face());
-            if (tri && names(static_cast<long long>(k))) mesh->setFaceNormal(tri, static_cast<int>(k));
-        }
-    } else if (perFace.given()) {                                          // C, an index per face
-        for (; !tris.done(); tris.next()) {
-            hpsTriPoly* tri = makeTriangle(tris.face());
-            const int* entry = perFace.at(tris.position());
-            beyond += entry == nullptr;
-            if (tri && entry && names(*entry)) mesh->setFaceNormal(tri, *entry);
-        }
-    } else if (!normalPerVertex) {                                         // C
-        for (KeptFaces nf(normalFaces, 3, 1); !tris.done(); tris.next()) {
-            hpsTriPoly* tri = makeTriangle(tris.face());
-            if (nf.done()) {
-                ++beyond;
-                continue;
-            }
-            if (tri && names(nf.face()[0])) mesh->setFaceNormal(tri, nf.face()[0]);
-            nf.next();
-        }
-    } else if (noNormalIndex) {                                            // D
-        // A coordIndex value is the id of its vertex, so each corner's
-        // normal is the one of its vertex's id.
-        for (; !tris.done(); tris.next()) {
-            const int* t = tris.face();
-            hpsTriPoly* tri = makeTriangle(t);
-            if (tri && (names(t[0]) || names(t[1]) || names(t[2]))) mesh->setCornerNormalsByVertex(tri);
-        }
-    } else {                                                               // E
-        for (KeptFaces nf(normalFaces, 3, 1); !tris.done(); tris.next()) {
-            hpsTriPoly* tri = makeTriangle(tris.face());
-            if (nf.done()) {
-                ++beyond;
-                continue;
-            }
-            // A one-entry normal face names no corner normals.
-            const int* f = nf.face();
-            if (tri && nf.faceSize() == 3 && (names(f[0]) || names(f[1]) || names(f[2])))
-                mesh->setCornerNormals(tri, f[0], f[second], f[third]);
-            nf.next(); // may give back the memory of f
-        }
-    }
-
-    warnOutOfRangeFaces(outOfRange, faces);
-    warnFacesBeyondNormalIndex(beyond, triangles);
+    // its triangles with the last two corners swapped.
+    const FaceSetLists lists{coordinateFaces,
+                             normalFaces,
+                             static_cast<std::size_t>(mesh->getNumVertices()),
+                             static_cast<std::size_t>(mesh->getNumNormals()),
+                             normalPerVertex != 0,
+                             reads(hps_VRO_Ccw) && !ccw};
+    TableNormalMesh filler(*mesh);
+    const FaceCounts counts = pairTriangleFaces(lists, filler);
+    warnDroppedFaces(counts);
 
     // The lists are no longer needed.  The grid is left to the first touch
     // query: a mesh that is only read and written never needs it.
     resetFaceSetData();
     mesh->deferSpatialPartition();
-    recordMeshBuilt(*meshNode, 0);
+    recordMeshBuilt(*meshNode, counts);
 }
 
 } // namespace hpsvrml

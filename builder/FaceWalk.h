@@ -1,6 +1,7 @@
-// FaceWalk: what the builders of triangle meshes share (FaceSetMesh.cpp,
-// PolygonMesh.cpp): vertex numbering, the normal an index names, and the walk
-// over the faces of a list that are kept.
+// FaceWalk: what the makers of triangle meshes share (FaceSetPairing.h,
+// PolygonMesh.cpp, FaceSetMesh.cpp): vertex numbering, the normal an index
+// names, the walk over the faces of a list that are kept, and the warnings
+// of the faces left out.
 #pragma once
 
 #include <cstddef>
@@ -94,14 +95,12 @@ private:
     std::size_t count_ = 0;
 };
 
-// The warnings of the faces and normal faces a mesh leaves out, each only
-// when some are (FaceSetMesh.cpp).
-void warnIgnoredFaces(std::size_t faces, std::size_t kept, std::size_t normalFaces, std::size_t normalsKept);
-// The warning of the faces, of `faces`, that made no triangle (or fewer than
-// their own) for an index that names no point; only when some did.
-void warnOutOfRangeFaces(std::size_t outOfRange, std::size_t faces);
-// The warning of the faces, of `kept` ones, that lie beyond the end of the
-// normal index and so get no normal; only when some do.
-void warnFacesBeyondNormalIndex(std::size_t beyond, std::size_t kept);
+struct FaceCounts; // FaceSetPairing.h
+
+// The console warnings of the faces a mesh left out: of the faces not kept,
+// the normal faces not kept, the faces with an index that names no point
+// and the faces beyond the end of the normal index, each only when some
+// are (FaceSetMesh.cpp).
+void warnDroppedFaces(const FaceCounts& counts);
 
 } // namespace hpsvrml

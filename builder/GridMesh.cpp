@@ -1,22 +1,17 @@
-// ElevationGrid as a triangle mesh (hps_VRO_Grids).
-//
-// The grid fills the very lists an IndexedFaceSet fills, and the face set's
-// mesh builder makes the mesh of them: its points are the vertices
-// (i * xSpacing, height[i + j * xDimension], j * zSpacing), its faces two
-// triangles per cell, and its Normal node (a child like a face set's) gives
-// one normal per vertex, found by vertex index, or with normalPerVertex FALSE
-// one per cell, named for both of the cell's triangles by one-entry normal
-// faces.  Without normals the crease angle goes to the mesh.
-//
-// Seen from +Y the corners (i, j), (i, j+1), (i+1, j+1), (i+1, j) of a cell
-// run counter-clockwise; ccw TRUE keeps that order, ccw FALSE reverses it.
-// A grid of fewer than 2 x 2 heights makes no triangles; a height count
-// that is not xDimension * zDimension is recorded, and no triangle is made.
+// ElevationGrid: the surface (gridSurface, see GridMesh.h), and the
+// builder's side, which collects the fields and hands the surface to the
+// face set's mesh builder through its lists, as an Extrusion does.  Its
+// Normal node (a child like a face set's) gives one normal per vertex,
+// found by vertex index, or with normalPerVertex FALSE one per cell, named
+// for both of the cell's triangles by one-entry normal faces.  Without
+// normals the crease angle goes to the mesh.  A height count that is not
+// xDimension * zDimension is recorded.
 #include <cstddef>
 #include <string>
 
 #include "builder/Conversions.h"
 #include "builder/FaceWalk.h"
+#include "builder/GridMesh.h"
 #include "builder/SceneBuilder.h"
 #include "base/ErrorList.h"
 #include "base/ReadBudget.h"
@@ -24,21 +19,42 @@
 
 namespace hpsvrml {
 
-namespace {
-
-void appendFace(FaceList& faces, int a, int b, int c) {
-    faces.openFace();
-    faces.append(a);
-    faces.append(b);
-    faces.append(c);
+GridSurface gridSurface(const GridData& grid, bool normalsPerCell) {
+    GridSurface out;
+    const long long columns = grid.xDimension, rows = grid.zDimension;
+    if (columns < 2 || rows < 2) return out;
+    if (static_cast<long long>(grid.heights.size()) != columns * rows) {
+        out.outcome = GridSurface::Outcome::WrongHeightCount;
+        return out;
+    }
+    // Vertex ids are ints: a grid beyond them is left empty, not wrapped.
+    if (columns * rows > 0x7fffffffLL) {
+        out.outcome = GridSurface::Outcome::TooLarge;
+        return out;
+    }
+    out.outcome = GridSurface::Outcome::Built;
+    out.points.reserve(static_cast<std::size_t>(columns * rows));
+    for (long long j = 0; j < rows; ++j)
+        for (long long i = 0; i < columns; ++i)
+            out.points.push_back(hpsPoint(static_cast<double>(i) * grid.xSpacing,
+                                          grid.heights[static_cast<std::size_t>(i + j * columns)],
+                                          static_cast<double>(j) * grid.zSpacing));
+    out.triangles.reserve(static_cast<std::size_t>(6 * (columns - 1) * (rows - 1)));
+    for (long long j = 0; j + 1 < rows; ++j) {
+        for (long long i = 0; i + 1 < columns; ++i) {
+            const int a = static_cast<int>(i + j * columns), b = a + static_cast<int>(columns), c = b + 1, d = a + 1;
+            const int corners[6] = {a, b, c, a, c, d};
+            const int reversed[6] = {a, c, b, a, d, c};
+            out.triangles.insert(out.triangles.end(), grid.ccw ? corners : reversed, (grid.ccw ? corners : reversed) + 6);
+            if (normalsPerCell) {
+                const int cell = static_cast<int>(i + j * (columns - 1));
+                out.cells.push_back(cell);
+                out.cells.push_back(cell);
+            }
+        }
+    }
+    return out;
 }
-
-void appendEntry(FaceList& faces, int entry) {
-    faces.openFace();
-    faces.append(entry);
-}
-
-} // namespace
 
 int SceneBuilder::gridEvent(BuilderEvent event, TokenCode field, const char* text) {
     switch (event) {
@@ -92,48 +108,33 @@ int SceneBuilder::applyGridField(TokenCode field, const char* text) {
 }
 
 void SceneBuilder::buildGridMesh() {
+    // Refused before its points are made when its triangles cannot fit.
     const long long columns = grid.xDimension, rows = grid.zDimension;
-    const bool sized = columns >= 2 && rows >= 2;
-    const bool counted = static_cast<long long>(grid.heights.size()) == (sized ? columns * rows : -1);
-    if (sized && !counted) {
-        const std::string message = "ElevationGrid height: " + std::to_string(grid.heights.size()) +
-                                    " values for " + std::to_string(columns) + " x " + std::to_string(rows);
+    if (columns >= 2 && rows >= 2 && static_cast<long long>(grid.heights.size()) == columns * rows)
+        checkBudget(Budgeted::Triangles, static_cast<std::size_t>(2 * (columns - 1) * (rows - 1)), "ElevationGrid",
+                    currentLine());
+    const GridSurface surface = gridSurface(grid, !normalPerVertex && !normalVectors.empty());
+    if (surface.outcome == GridSurface::Outcome::WrongHeightCount) {
+        const std::string message = "ElevationGrid height: " + std::to_string(grid.heights.size()) + " values for " +
+                                    std::to_string(grid.xDimension) + " x " + std::to_string(grid.zDimension);
         recordHere(hps_VET_FieldConversionFailure, message.c_str());
     }
-    // Vertex ids are ints: a grid beyond them is left empty, not wrapped.
-    if (!sized || !counted || columns * rows > 0x7fffffffLL) {
+    grid = GridData();
+    if (surface.outcome != GridSurface::Outcome::Built) {
         resetFaceSetData();
-        grid = GridData();
         buildFaceSetMesh(); // the empty mesh, ready for touch queries like any other
         return;
     }
-    // Refused before its points are made when its triangles cannot fit.
-    checkBudget(Budgeted::Triangles, static_cast<std::size_t>(2 * (columns - 1) * (rows - 1)), "ElevationGrid",
-                currentLine());
-    for (long long j = 0; j < rows; ++j)
-        for (long long i = 0; i < columns; ++i)
-            coordinatePoints.push_back(hpsPoint(static_cast<double>(i) * grid.xSpacing,
-                                                grid.heights[static_cast<std::size_t>(i + j * columns)],
-                                                static_cast<double>(j) * grid.zSpacing));
-    const bool perCell = !normalPerVertex && !normalVectors.empty();
-    for (long long j = 0; j + 1 < rows; ++j) {
-        for (long long i = 0; i + 1 < columns; ++i) {
-            const int a = static_cast<int>(i + j * columns), b = a + static_cast<int>(columns), c = b + 1, d = a + 1;
-            if (grid.ccw) {
-                appendFace(coordinateFaces, a, b, c);
-                appendFace(coordinateFaces, a, c, d);
-            } else {
-                appendFace(coordinateFaces, a, c, b);
-                appendFace(coordinateFaces, a, d, c);
-            }
-            if (perCell) {
-                const int cell = static_cast<int>(i + j * (columns - 1));
-                appendEntry(normalFaces, cell);
-                appendEntry(normalFaces, cell);
-            }
-        }
+    for (const hpsPoint& p : surface.points) coordinatePoints.push_back(p);
+    for (std::size_t t = 0; t + 2 < surface.triangles.size(); t += 3) {
+        coordinateFaces.openFace();
+        for (std::size_t c = 0; c < 3; ++c) coordinateFaces.append(surface.triangles[t + c]);
     }
-    grid = GridData();
+    // One-entry normal faces: the normal of each triangle's cell.
+    for (const int cell : surface.cells) {
+        normalFaces.openFace();
+        normalFaces.append(cell);
+    }
     buildFaceSetMesh();
 }
 

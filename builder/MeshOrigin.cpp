@@ -1,5 +1,6 @@
-// Where a mesh's triangles came from: the record each finished mesh leaves
-// in the origin list (base/MeshOrigins.h), and those of USE copies.
+// Where a mesh's triangles came from, and the faces it lost: the record each
+// finished mesh leaves in the origin list (base/MeshOrigins.h), and those of
+// USE copies.
 //
 // A mesh is finished by buildFaceSetMesh, for an IndexedFaceSet and for the
 // ElevationGrid and Extrusion that fill its lists, so the node open at that
@@ -22,18 +23,23 @@ namespace hpsvrml {
 
 // Every finished mesh's triangles are charged to the read's budget here,
 // the one place each passes through.
-void SceneBuilder::recordMeshBuilt(const hpsTriPolyMeshHaptic& shape, std::size_t cut) {
+void SceneBuilder::recordMeshBuilt(const hpsTriPolyMeshHaptic& shape, const FaceCounts& counts) {
     const hpsTriPolyMesh* mesh = shape.getMesh();
     const int triangles = mesh ? mesh->getNumTriPolys() : 0;
     const TokenCode node = nodeTypeStack.empty() ? tok::IndexedFaceSet : nodeTypeStack.back();
     chargeBudget(Budgeted::Triangles, static_cast<std::size_t>(triangles), tokenName(node), currentLine());
-    hpsVRMLMeshOrigin origin{&shape, 0, 0, 0, 0, 0};
+    hpsVRMLMeshOrigin origin{};
+    origin.shape = &shape;
     if (node == tok::ElevationGrid || node == tok::Extrusion) {
         origin.grids = triangles;
     } else {
-        origin.polygons = static_cast<int>(cut);
+        origin.polygons = static_cast<int>(counts.cut);
         origin.triangleFaces = triangles - origin.polygons;
     }
+    origin.nonTriangleFaces = static_cast<int>(counts.nonTriangle());
+    origin.outOfRangeFaces = static_cast<int>(counts.outOfRange);
+    origin.degenerateFaces = static_cast<int>(counts.degenerate);
+    origin.droppedNormalFaces = static_cast<int>(counts.droppedNormalFaces());
     recordMeshOrigin(origin);
 }
 
@@ -53,6 +59,10 @@ void recordCopiedMeshOrigins(const hpsNode& original, const hpsNode& copy, const
         if (known && copied) {
             hpsVRMLMeshOrigin origin = *known;
             origin.shape = copied;
+            // The copy lost no faces of its own: its original's record
+            // counts them, once.
+            origin.nonTriangleFaces = origin.outOfRangeFaces = origin.degenerateFaces = 0;
+            origin.droppedNormalFaces = 0;
             recordMeshOrigin(origin);
         }
         return false;

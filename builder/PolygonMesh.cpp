@@ -1,24 +1,8 @@
-// buildPolygonMesh: an IndexedFaceSet's mesh when faces of any size are read
-// (hps_VRO_Polygons).
-//
-// Every face of three or more indices is kept.  A face of three is the
-// triangle that the default read makes of it, so that this read keeps all
-// that one keeps; a larger one is cut into triangles (Triangulate.h): a fan
-// when the node is convex, ear clipping when it is not.  The normals follow the five ways of FaceSetMesh.cpp, face for face:
-//   A  no normals                          crease angle only
-//   B  per face, no normalIndex            k-th face's triangles, k-th normal
-//   C  per face, normalIndex               first entry of the k-th normal face
-//   D  per corner, no normalIndex          corner's vertex index picks the normal
-//   E  per corner, normalIndex             k-th normal face, entry by corner
-// Faces are paired over the faces of three or more indices, and normal faces
-// over those of one or of three or more, as FaceSetMesh.cpp pairs its
-// triangles; a normalIndex of one index per face (PerFaceNormalIndex) names
-// the normal of every triangle cut from the face at that place of coordIndex.
-// Faces beyond the end of either normal index are cut all the same, without
-// normals, and counted.  A larger face left with fewer than three distinct
-// corners makes no triangle but keeps its place in the pairing; it is
-// counted by the warning.  With ccw FALSE (hps_VRO_Ccw) every triangle runs
-// the other way.
+// cutPolygonFaces (PolygonMesh.h), and buildPolygonMesh: an IndexedFaceSet's
+// mesh made of its triangles when faces of any size are read.  Each
+// triangle's normals are normals of its own, copies of the list's.
+#include "builder/PolygonMesh.h"
+
 #include <cstddef>
 
 #include "builder/FaceWalk.h"
@@ -38,7 +22,78 @@ NormalWay normalWay(bool noNormals, bool perVertex, bool noNormalIndex) {
     return noNormalIndex ? NormalWay::PerCornerByVertex : NormalWay::PerCornerIndexed;
 }
 
-// At most the fan's n - 2 triangles per face of n >= 3 indices.
+// The normals of one face: the face's own (-1: none), or the entries of its
+// normal face (per corner, through normalIndex), or the vertex's (per corner).
+struct FaceNormals {
+    NormalWay way;
+    std::size_t normals;
+    long long face;
+    const int* entries;
+    std::size_t entryCount;
+};
+
+int named(long long index, std::size_t normals) {
+    return index >= 0 && static_cast<unsigned long long>(index) < normals ? static_cast<int>(index) : -1;
+}
+
+// The normal of the corner at `position` in face `f`, or -1.  A one-entry
+// normal face names no corner normals.
+int cornerNormal(const FaceNormals& n, const int* f, unsigned position) {
+    if (n.way == NormalWay::PerCornerByVertex) return named(f[position], n.normals);
+    if (n.way != NormalWay::PerCornerIndexed || n.entryCount == 1 || position >= n.entryCount) return -1;
+    return named(n.entries[position], n.normals);
+}
+
+// The triangles of face `f`, `count` corner positions three by three, each
+// with its last two corners swapped when `reversed`; how many were made (a
+// triangle with an index that names no point is not).
+std::size_t addTriangles(const PolygonLists& in, const int* f, const unsigned* corners, std::size_t count,
+                         const FaceNormals& n, TriangleSink& out) {
+    const bool perCorner = n.way == NormalWay::PerCornerByVertex || n.way == NormalWay::PerCornerIndexed;
+    auto namesPoint = [&in](int v) { return v >= 0 && static_cast<std::size_t>(v) < in.pointCount; };
+    std::size_t made = 0;
+    for (std::size_t t = 0; t < count; t += 3) {
+        const unsigned c[3] = {corners[t], corners[t + (in.reversed ? 2 : 1)], corners[t + (in.reversed ? 1 : 2)]};
+        if (!namesPoint(f[c[0]]) || !namesPoint(f[c[1]]) || !namesPoint(f[c[2]])) continue;
+        MeshTriangle tri{{f[c[0]], f[c[1]], f[c[2]]}, TriangleNormals::None, {-1, -1, -1}};
+        if (n.face >= 0) {
+            tri.normals = TriangleNormals::Face;
+            tri.normal[0] = static_cast<int>(n.face);
+        } else if (perCorner) {
+            tri.normals = TriangleNormals::Corners;
+            for (int i = 0; i < 3; ++i) tri.normal[i] = cornerNormal(n, f, c[i]);
+        }
+        out.add(tri);
+        ++made;
+    }
+    return made;
+}
+
+// Gives each triangle normals of its own, copied from the list.
+class PropertyNormalMesh final : public TriangleSink {
+public:
+    PropertyNormalMesh(hpsTriPolyMesh& mesh, const GrowingArray<hpsPoint>& normals)
+        : mesh_(mesh), normals_(normals) {}
+    void add(const MeshTriangle& t) override {
+        hpsTriPoly* tri = mesh_.createTriPoly(t.vertex[0], t.vertex[1], t.vertex[2], kAutoId);
+        if (!tri || t.normals == TriangleNormals::None) return;
+        hpsPolyPropertyContainer& props = tri->getPropertyContainer();
+        if (t.normals == TriangleNormals::Face) {
+            if (const hpsPoint* n = normalAt(normals_, t.normal[0])) props.setPropertyPoly(makeNormal(*n));
+            return;
+        }
+        if (const hpsPoint* v = normalAt(normals_, t.normal[0])) props.setPropertyV1(makeNormal(*v));
+        if (const hpsPoint* v = normalAt(normals_, t.normal[1])) props.setPropertyV2(makeNormal(*v));
+        if (const hpsPoint* v = normalAt(normals_, t.normal[2])) props.setPropertyV3(makeNormal(*v));
+    }
+
+private:
+    hpsTriPolyMesh& mesh_;
+    const GrowingArray<hpsPoint>& normals_;
+};
+
+} // namespace
+
 std::size_t fanTriangles(const FaceList& faces) {
     const std::size_t small = faces.facesOfSize(1) + faces.facesOfSize(2);
     const std::size_t kept = faces.size() - small;
@@ -46,70 +101,23 @@ std::size_t fanTriangles(const FaceList& faces) {
     return keptIndices - 2 * kept;
 }
 
-// The normals of one face: the face's own, or the entries of its normal face
-// (per corner, through normalIndex), or the vertex's (per corner).
-struct FaceNormals {
-    NormalWay way;
-    const GrowingArray<hpsPoint>& normals;
-    const hpsPoint* face;
-    const int* entries;
-    std::size_t entryCount;
-};
-
-// The normal of the corner at `position` in face `f`, or null.  A one-entry
-// normal face names no corner normals.
-const hpsPoint* cornerNormal(const FaceNormals& n, const int* f, unsigned position) {
-    if (n.way == NormalWay::PerCornerByVertex) return normalAt(n.normals, f[position]);
-    if (n.way != NormalWay::PerCornerIndexed || n.entryCount == 1 || position >= n.entryCount) return nullptr;
-    return normalAt(n.normals, n.entries[position]);
-}
-
-// The triangles of face `f`, `count` corner positions three by three, each
-// with its last two corners swapped when `reversed`; how many the mesh made.
-std::size_t addTriangles(hpsTriPolyMesh& mesh, const int* f, const unsigned* corners, std::size_t count,
-                         const FaceNormals& n, bool reversed) {
-    const bool perCorner = n.way == NormalWay::PerCornerByVertex || n.way == NormalWay::PerCornerIndexed;
-    std::size_t made = 0;
-    for (std::size_t t = 0; t < count; t += 3) {
-        const unsigned c[3] = {corners[t], corners[t + (reversed ? 2 : 1)], corners[t + (reversed ? 1 : 2)]};
-        hpsTriPoly* tri = mesh.createTriPoly(f[c[0]], f[c[1]], f[c[2]], kAutoId);
-        if (!tri) continue;
-        ++made;
-        hpsPolyPropertyContainer& props = tri->getPropertyContainer();
-        if (n.face) props.setPropertyPoly(makeNormal(*n.face));
-        if (!perCorner) continue;
-        if (const hpsPoint* v = cornerNormal(n, f, c[0])) props.setPropertyV1(makeNormal(*v));
-        if (const hpsPoint* v = cornerNormal(n, f, c[1])) props.setPropertyV2(makeNormal(*v));
-        if (const hpsPoint* v = cornerNormal(n, f, c[2])) props.setPropertyV3(makeNormal(*v));
-    }
-    return made;
-}
-
-} // namespace
-
-std::size_t SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
-    const bool noNormals = normalVectors.empty();
-    const bool noNormalIndex = normalFaces.empty();
-    const NormalWay way = normalWay(noNormals, normalPerVertex != 0, noNormalIndex);
-    const PerFaceNormalIndex perFace(normalFaces, normalPerVertex != 0);
+FaceCounts cutPolygonFaces(const PolygonLists& in, TriangleSink& out) {
+    FaceList& faces = in.faces;
+    FaceList& normalFaces = in.normalFaces;
+    const NormalWay way = normalWay(in.normals == 0, in.normalPerVertex, normalFaces.empty());
+    const PerFaceNormalIndex perFace(normalFaces, in.normalPerVertex);
     const bool indexed = way == NormalWay::PerFaceIndexed || way == NormalWay::PerCornerIndexed;
     const bool paired = indexed && !perFace.given(); // walks the normal faces beside the faces
-    const std::size_t faces = coordinateFaces.size();
-    const std::size_t polygonFaces = faces - coordinateFaces.facesOfSize(1) - coordinateFaces.facesOfSize(2);
-    const std::size_t normalFacesKept =
+    FaceCounts counts;
+    counts.faces = faces.size();
+    const std::size_t polygonFaces = faces.size() - faces.facesOfSize(1) - faces.facesOfSize(2);
+    counts.normalFaces = normalFaces.size();
+    counts.normalFacesKept =
         perFace.given() ? normalFaces.size()
                         : normalFaces.facesOfSize(1) + normalFaces.facesOfSize(3) + normalFaces.facesOfMoreThanThree();
-    mesh.reserve(coordinatePoints.size(), fanTriangles(coordinateFaces));
-    for (const hpsPoint& p : coordinatePoints) mesh.createVertex(p, kAutoId);
-    if (way == NormalWay::None) mesh.setCreaseAngle(creaseAngle);
 
-    const GrowingArray<hpsPoint>& normals = normalVectors;
-    // ccw FALSE, read with hps_VRO_Ccw: every triangle cut from the face
-    // runs the other way, its corners' normals with them.
-    const bool reversed = reads(hps_VRO_Ccw) && !ccw;
     FaceTriangulator cut;
-    std::size_t dropped = 0, cutTriangles = 0, beyond = 0, outOfRange = 0;
-    KeptFaces face(coordinateFaces, 3, 3, true);
+    KeptFaces face(faces, 3, 3, true);
     KeptFaces normalFace(normalFaces, 3, 1, true);
     for (std::size_t k = 0; !face.done(); face.next(), ++k) {
         const int* f = face.face();
@@ -119,35 +127,45 @@ std::size_t SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
         const bool triangle = face.faceSize() == 3;
         const int* perFaceEntry = perFace.given() ? perFace.at(face.position()) : nullptr;
         const bool past = indexed && (perFace.given() ? !perFaceEntry : normalFace.done());
-        if (!triangle && !cut.triangulate(coordinatePoints.data(), coordinatePoints.size(), f, face.faceSize(),
-                                          convex != 0)) {
-            ++dropped;
+        if (!triangle && !cut.triangulate(in.points, in.pointCount, f, face.faceSize(), in.convex)) {
+            ++counts.degenerate;
         } else {
             const unsigned* c = triangle ? kTriangle : cut.corners();
             const std::size_t corners = triangle ? 3 : cut.cornerCount();
-            FaceNormals n{way, normals, nullptr, nullptr, 0};
-            if (way == NormalWay::PerFaceInOrder) n.face = normalAt(normals, static_cast<long long>(k));
+            FaceNormals n{way, in.normals, -1, nullptr, 0};
+            if (way == NormalWay::PerFaceInOrder) n.face = named(static_cast<long long>(k), in.normals);
             if (way == NormalWay::PerFaceIndexed && !past)
-                n.face = normalAt(normals, perFaceEntry ? *perFaceEntry : normalFace.face()[0]);
+                n.face = named(perFaceEntry ? *perFaceEntry : normalFace.face()[0], in.normals);
             if (way == NormalWay::PerCornerIndexed && !past) {
                 n.entries = normalFace.face();
                 n.entryCount = normalFace.faceSize();
             }
-            const std::size_t made = addTriangles(mesh, f, c, corners, n, reversed);
-            // The mesh makes no triangle of an index that names no point.
-            outOfRange += made < corners / 3;
-            if (!triangle) cutTriangles += made;
-            beyond += past;
+            const std::size_t made = addTriangles(in, f, c, corners, n, out);
+            counts.outOfRange += made < corners / 3;
+            counts.triangles += made;
+            if (!triangle) counts.cut += made;
+            counts.beyondNormalIndex += past;
         }
         if (paired && !normalFace.done()) normalFace.next();
     }
-    warnIgnoredFaces(faces, polygonFaces - dropped, normalFaces.size(), normalFacesKept);
-    warnOutOfRangeFaces(outOfRange, faces);
-    warnFacesBeyondNormalIndex(beyond, polygonFaces - dropped);
+    counts.kept = polygonFaces - counts.degenerate;
+    return counts;
+}
 
+FaceCounts SceneBuilder::buildPolygonMesh(hpsTriPolyMesh& mesh) {
+    mesh.reserve(coordinatePoints.size(), fanTriangles(coordinateFaces));
+    for (const hpsPoint& p : coordinatePoints) mesh.createVertex(p, kAutoId);
+    if (normalVectors.empty()) mesh.setCreaseAngle(creaseAngle);
+    // ccw FALSE, read with hps_VRO_Ccw: every triangle cut from the face
+    // runs the other way, its corners' normals with them.
+    const PolygonLists lists{coordinatePoints.data(), coordinatePoints.size(), coordinateFaces, normalFaces,
+                             normalVectors.size(),    normalPerVertex != 0,    convex != 0,     reads(hps_VRO_Ccw) && !ccw};
+    PropertyNormalMesh filler(mesh, normalVectors);
+    const FaceCounts counts = cutPolygonFaces(lists, filler);
+    warnDroppedFaces(counts);
     resetFaceSetData();
     mesh.deferSpatialPartition();
-    return cutTriangles;
+    return counts;
 }
 
 } // namespace hpsvrml

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "base/ErrorList.h"
+#include "base/MeshOrigins.h"
 #include "base/Messages.h"
 #include "base/HostClasses.h"
 #include "base/ReadBudget.h"
@@ -229,7 +230,10 @@ void SceneBuilder::useNode(const char* name) {
     if (!found) found = findShapeGeometry(name);
     if (!found) {
         // A name that the file gave to a node building nothing is no loss.
-        if (!isDefinedName(name)) std::cout << msg::NodeNameNotFound << name << std::endl;
+        if (!isDefinedName(name)) {
+            std::cout << msg::NodeNameNotFound << name << std::endl;
+            recordMissingName(name);
+        }
         return;
     }
     hpsSeparator* parent = currentParent;

@@ -7,17 +7,25 @@
 //
 // The builder never owns the scene: every node it creates is attached under
 // root, and root goes to the caller of the read.  Its work is split over
-//   SceneBuilder.cpp  state, events, attaching, DEF/USE, teardown
-//   Translate.cpp     translateEvent: node types, fields, values
-//   FaceSetMesh.cpp   IndexedFaceSet data and the triangle mesh made of it
-//   PolygonMesh.cpp   the same mesh with faces of any size (hps_VRO_Polygons)
-//   GridMesh.cpp      ElevationGrid into the same lists (hps_VRO_Grids)
-//   ExtrusionMesh.cpp Extrusion into the same lists (hps_VRO_Grids)
-//   Translate.cpp     also the place of each Inline (hps_VRO_Inline), which
-//                     the reader fills once the parse is over
-//   MeshOrigin.cpp    where each mesh's triangles came from (hpsVRMLMeshOrigin)
-//   Choices.cpp       Switch and LOD that keep one child (hps_VRO_Choices)
-//   InlinePlaces.cpp  the Inline places of USE copies, and the list to read
+//   SceneBuilder.cpp   state, events, attaching, DEF/USE, teardown
+//   Translate.cpp      translateEvent: node types, fields, values; the place
+//                      of each Inline (hps_VRO_Inline), which the reader
+//                      fills once the parse is over
+//   FaceSetMesh.cpp    IndexedFaceSet data, and the host mesh made of the
+//                      triangles pairTriangleFaces gives (FaceSetPairing.h)
+//   PolygonMesh.cpp    the same with faces of any size, from cutPolygonFaces
+//                      (hps_VRO_Polygons)
+//   GridMesh.cpp       ElevationGrid: gridSurface, into the face-set lists
+//                      (hps_VRO_Grids)
+//   ExtrusionMesh.cpp  Extrusion: extrude, into the same lists (hps_VRO_Grids)
+//   MeshOrigin.cpp     where each mesh's triangles came from, and the faces
+//                      it lost (hpsVRMLMeshOrigin)
+//   ExactTransforms.cpp  a Transform's scale kept exactly (hps_VRO_ExactTransforms)
+//   Choices.cpp        Switch and LOD that keep one child (hps_VRO_Choices)
+//   InlinePlaces.cpp   the Inline places of USE copies, and the list to read
+// The geometry itself (FaceSetPairing, PolygonMesh.h, GridMesh.h,
+// ExtrusionMesh.h, Triangulate.h) is worked out by functions over plain
+// lists that know neither the builder nor the host scene.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +41,8 @@
 #include "builder/ExactTransforms.h"
 #include "builder/ExtrusionMesh.h"
 #include "builder/FaceList.h"
+#include "builder/FaceSetPairing.h"
+#include "builder/GridMesh.h"
 #include "builder/GrowingArray.h"
 #include "base/EventSink.h"
 
@@ -205,13 +215,13 @@ private:
     void resetFaceSetData();
 
     // PolygonMesh.cpp: buildFaceSetMesh when faces of any size are read;
-    // how many triangles it cut from faces of four or more corners.
-    std::size_t buildPolygonMesh(hpsTriPolyMesh& mesh);
+    // what became of the faces.
+    FaceCounts buildPolygonMesh(hpsTriPolyMesh& mesh);
 
-    // MeshOrigin.cpp: the origin record of a finished mesh, `cut` of whose
-    // triangles come from faces of four or more corners; those of the
-    // meshes in a USE copy, which are the originals' (base/MeshOrigins.h).
-    void recordMeshBuilt(const hpsTriPolyMeshHaptic& shape, std::size_t cut);
+    // MeshOrigin.cpp: the origin record of a finished mesh, from what became
+    // of its faces; those of the meshes in a USE copy, which are the
+    // originals' (base/MeshOrigins.h).
+    void recordMeshBuilt(const hpsTriPolyMeshHaptic& shape, const FaceCounts& counts);
 
     // GridMesh.cpp: ElevationGrid (hps_VRO_Grids), through the face-set lists.
     int gridEvent(BuilderEvent event, TokenCode field, const char* text);
@@ -279,12 +289,6 @@ private:
     int ccw = 1;    // read only with hps_VRO_Ccw
 
     // ElevationGrid fields other than those a face set has too (GridMesh.cpp).
-    struct GridData {
-        std::vector<double> heights;
-        int xDimension = 0, zDimension = 0;
-        double xSpacing = 1.0, zSpacing = 1.0;
-        int ccw = 1;
-    };
     GridData grid;
     ExtrusionData extrusion; // the Extrusion open now (ExtrusionMesh.cpp)
 

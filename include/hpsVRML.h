@@ -197,10 +197,27 @@ struct hpsVRMLMeshOrigin {
     /* of a Box, Cone, Cylinder or Sphere that a non-uniform scale distorts
      * (hps_VRO_ExactTransforms) */
     int primitives;
+    /* The faces of the mesh's text that the read left out, as the console
+     * warnings count them.  0 in a USE copy's record: they were counted once,
+     * in the record of the mesh it copies. */
+    int nonTriangleFaces;   /* not of three corners (with hps_VRO_Polygons: of one or two) */
+    int outOfRangeFaces;    /* made fewer triangles than their own: an index names no point */
+    int degenerateFaces;    /* of four or more corners, left with fewer than three distinct ones (hps_VRO_Polygons) */
+    int droppedNormalFaces; /* normalIndex faces not paired with a face (not of one or three entries) */
 };
 HPS_VRML_API int hpsVRMLGetNumMeshOrigins();
 /* The record at `index`, 0 first; all zeros when there is none. */
 HPS_VRML_API hpsVRMLMeshOrigin hpsVRMLGetMeshOrigin(int index);
+
+/* The USE names of the latest read that named no node (those that print
+ * "did not find node name"), each once, in the order first met; inlined
+ * files' and expanded prototypes' too.  Process-wide like the mesh origin
+ * list, emptied at the start of every read, and every call takes the same
+ * lock; a read that returns null keeps what it met.  A name is valid until
+ * the next read begins. */
+HPS_VRML_API int hpsVRMLGetNumMissingNames();
+/* The name at `index`, 0 first; null when there is none. */
+HPS_VRML_API const char* hpsVRMLGetMissingName(int index);
 
 /* Writes the children of `root` as a VRML 2.0 file.  1 on success, 0 when the
  * file cannot be opened or written.  `root` may be null (header only). */

@@ -272,6 +272,7 @@ hpsSeparator* hpsReadVRMLFileWithOptions(const char* path, unsigned options) {
     const ApiLock lock; // the scanner, parser and builder are process-wide
     hpsVRMLClearErrors();
     clearMeshOrigins(!path);
+    clearMissingNames(!path);
     if (!path) {
         installCurrentBuilder(nullptr);
         return nullptr;

@@ -3,38 +3,10 @@
 
 #include "TextFormat.h"
 
-#include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <unordered_map>
 
 namespace hpscli {
-
-namespace {
-
-// The number before the '/' in "Ignored 3/10 non-triangle faces".
-std::int64_t ignoredCount(const std::string& line, std::size_t at) {
-    std::int64_t n = 0;
-    const char* first = line.data() + at;
-    std::from_chars(first, line.data() + line.size(), n);
-    return n;
-}
-
-void addLost(Lost& lost, const ConsoleLine& l) {
-    const std::string& t = l.text;
-    static const std::string ignored = "Ignored ", missing = "did not find node name = ";
-    if (std::size_t at = t.find(ignored); at != std::string::npos) {
-        std::int64_t n = ignoredCount(t, at + ignored.size()) * l.count;
-        (t.find("normal faces") != std::string::npos ? lost.normalFaces : lost.faces) += n;
-        if (t.find("indices out of range") != std::string::npos) lost.outOfRangeFaces += n;
-    } else if (std::size_t at2 = t.find(missing); at2 != std::string::npos) {
-        std::string name = t.substr(at2 + missing.size());
-        if (std::find(lost.missingNames.begin(), lost.missingNames.end(), name) == lost.missingNames.end())
-            lost.missingNames.push_back(name);
-    }
-}
-
-} // namespace
 
 bool writeErrorReport(const std::string& path, const std::vector<Record>& records) {
     std::FILE* out = std::fopen(path.c_str(), "w");
@@ -65,9 +37,18 @@ std::vector<ConsoleLine> distinctLines(const std::string& console) {
     return lines;
 }
 
-Lost lostFrom(const std::vector<ConsoleLine>& lines, const std::vector<Record>& records) {
+Lost latestLost(const std::vector<Record>& records) {
     Lost lost;
-    for (const ConsoleLine& l : lines) addLost(lost, l);
+    const int meshes = hpsVRMLGetNumMeshOrigins();
+    for (int i = 0; i < meshes; ++i) {
+        const hpsVRMLMeshOrigin o = hpsVRMLGetMeshOrigin(i);
+        lost.faces += std::int64_t(o.nonTriangleFaces) + o.degenerateFaces + o.outOfRangeFaces;
+        lost.outOfRangeFaces += o.outOfRangeFaces;
+        lost.normalFaces += o.droppedNormalFaces;
+    }
+    const int names = hpsVRMLGetNumMissingNames();
+    for (int i = 0; i < names; ++i)
+        if (const char* name = hpsVRMLGetMissingName(i)) lost.missingNames.emplace_back(name);
     for (const Record& r : records) lost.unknownNodes += r.kind == hps_VET_UnknownNodeType;
     return lost;
 }
@@ -90,7 +71,7 @@ FileReport readFileReport(const std::string& path, unsigned readOptions, bool me
     f.records = takeRecords();
     if (!errorsReport.empty()) f.reportFailed = !writeErrorReport(errorsReport, f.records);
     f.distinct = distinctLines(f.console);
-    f.lost = lostFrom(f.distinct, f.records);
+    f.lost = latestLost(f.records);
     if (f.ok) {
         f.summary = summarize(r.scene.get());
         if (meshes) f.soundness = checkSceneMeshes(r.scene.get());

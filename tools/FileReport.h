@@ -21,9 +21,9 @@ struct ConsoleLine {
     std::int64_t count = 0;
 };
 
-// What the read dropped, as far as the library's console lines and records
-// tell it: faces that were not triangles, nodes of a type it does not know,
-// USE names that named nothing.
+// What the read dropped, as the library's mesh origin records, its list of
+// missing USE names and its error records tell it: faces that were not
+// triangles, nodes of a type it does not know, USE names that named nothing.
 struct Lost {
     std::int64_t faces = 0;
     // Of those, the faces whose indices name no point: --polygons would not
@@ -54,7 +54,9 @@ struct FileReport {
 // Each line once, with its count.
 std::vector<ConsoleLine> distinctLines(const std::string& console);
 
-Lost lostFrom(const std::vector<ConsoleLine>& lines, const std::vector<Record>& records);
+// What the latest read lost; call it before the next read.  `records` are
+// that read's error records.
+Lost latestLost(const std::vector<Record>& records);
 
 // The line, for standard error, that says that --polygons keeps the `faces`
 // a read without it dropped; "" when it dropped none or had it on.

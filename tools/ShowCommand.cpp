@@ -135,8 +135,8 @@ std::string summaryText(const SceneSummary& s, const TriangleOrigins& origins, d
 
 int showTree(const Options& o) {
     const std::string& path = o.args[0];
-    // The library's lines are taken in and passed on, as they came, so
-    // that the faces it dropped can be counted for the hint.
+    // The library's lines are taken in and passed on to standard error, as
+    // they came: standard output is the tree's.
     ReadResult r = readScene(path, LibraryLines::Capture, o.readOptions);
     const OriginTable origins = latestOrigins();
     if (!o.quiet) std::fwrite(r.libraryLines.data(), 1, r.libraryLines.size(), stderr);
@@ -170,7 +170,7 @@ int showTree(const Options& o) {
     }
     const bool written = emit(out);
     if (!o.quiet) {
-        const Lost lost = lostFrom(distinctLines(r.libraryLines), records);
+        const Lost lost = latestLost(records);
         std::fputs(polygonsHint(lost.faces - lost.outOfRangeFaces, o.readOptions).c_str(), stderr);
     }
     return written ? kExitOk : kExitFailed;

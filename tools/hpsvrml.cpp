@@ -251,14 +251,21 @@ int takeLeftOvers(const std::vector<std::string>& words, Options& o) {
     return 0;
 }
 
-// CLI11's complaint about a value, in this program's words.
-int valueError(const CLI::ParseError& e) {
-    const std::string what = e.what();
+// The value option that CLI11 found without its one value: the last word,
+// with nothing after it, or one given more than once.
+const ValueOption* valueOptionAmiss(const CLI::App& app, int argc, char** argv) {
     for (const ValueOption& v : kValueOptions)
-        if (what.compare(0, std::strlen(v.name) + 1, std::string(v.name) + ":") == 0 ||
-            what.find(std::string(v.name) + " ") != std::string::npos)
-            return usageError(std::string(v.name) + " needs " + v.needs);
-    return usageError(what);
+        if (argc > 1 && std::strcmp(argv[argc - 1], v.name) == 0) return &v;
+    for (const ValueOption& v : kValueOptions)
+        if (const CLI::Option* option = app.get_option_no_throw(v.name); option && option->count() > 1) return &v;
+    return nullptr;
+}
+
+// A value option's missing or repeated value, in this program's words;
+// CLI11's own message for anything else.
+int argumentError(const CLI::App& app, int argc, char** argv, const CLI::ArgumentMismatch& e) {
+    if (const ValueOption* v = valueOptionAmiss(app, argc, argv)) return usageError(std::string(v->name) + " needs " + v->needs);
+    return usageError(e.what());
 }
 
 bool parsePixels(const std::string& text, int& out) {
@@ -313,8 +320,10 @@ int main(int argc, char** argv) {
         return app.exit(e);
     } catch (const CLI::Success& e) {
         return app.exit(e);
+    } catch (const CLI::ArgumentMismatch& e) {
+        return argumentError(app, argc, argv, e);
     } catch (const CLI::ParseError& e) {
-        return valueError(e);
+        return usageError(e.what());
     }
 
     const std::vector<CLI::App*> chosen = app.get_subcommands();

@@ -1,4 +1,6 @@
-// hpsVRMLGetMeshOrigin: per mesh, where the read's triangles came from.
+// hpsVRMLGetMeshOrigin: per mesh, where the read's triangles came from and
+// the faces its text lost; hpsVRMLGetMissingName: the USE names that named
+// nothing.
 //
 // Each row writes its files into a fresh directory, reads "top.wrl" with
 // its options and compares the records, in order, with the expected ones
@@ -242,8 +244,103 @@ TEST(MeshOrigins, IndexOutOfRangeGivesTheZeroRecord) {
         const hpsVRMLMeshOrigin o = hpsVRMLGetMeshOrigin(index);
         EXPECT_EQ(o.shape, nullptr) << index;
         EXPECT_EQ(o.triangleFaces + o.polygons + o.grids + o.primitives + o.inlineDepth, 0) << index;
+        EXPECT_EQ(o.nonTriangleFaces + o.outOfRangeFaces + o.degenerateFaces + o.droppedNormalFaces, 0) << index;
     }
     EXPECT_NE(hpsVRMLGetMeshOrigin(0).shape, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// The faces each mesh's text lost, "nonTriangle/outOfRange/degenerate/normal"
+// per record, in order.
+
+std::string lostText(const std::vector<hpsVRMLMeshOrigin>& list) {
+    std::string text;
+    for (const hpsVRMLMeshOrigin& o : list)
+        text += (text.empty() ? "" : " ") + std::to_string(o.nonTriangleFaces) + "/" +
+                std::to_string(o.outOfRangeFaces) + "/" + std::to_string(o.degenerateFaces) + "/" +
+                std::to_string(o.droppedNormalFaces);
+    return text;
+}
+
+// A face of two corners, a triangle, a quad, a triangle with an index that
+// names no point, and one of four corners with two distinct ones.
+const char kLossy[] = "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0, 0 1 0 ] } "
+                      "coordIndex [ 0 1 -1 0 1 2 -1 0 1 2 3 -1 0 1 7 -1 0 0 1 1 ] } }\n";
+// Normal faces of three, two and one entries beside two triangles.
+const char kNormalFaces[] = "Shape { geometry IndexedFaceSet { coord Coordinate { point [ 0 0 0, 1 0 0, 1 1 0 ] } "
+                            "normal Normal { vector [ 0 0 1 ] } coordIndex [ 0 1 2 -1 0 2 1 ] "
+                            "normalIndex [ 0 0 0 -1 0 0 -1 0 ] } }\n";
+
+struct LostRow {
+    const char* name;
+    std::string body;
+    unsigned options;
+    const char* expected;
+};
+
+class LostRows : public testing::TestWithParam<LostRow> {};
+
+TEST_P(LostRows, CountTheFacesEachMeshLost) {
+    const LostRow& row = GetParam();
+    Directory dir;
+    std::unique_ptr<hpsSeparator> root(hpsReadVRMLFileWithOptions(dir.write({"top.wrl", row.body}).c_str(), row.options));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(lostText(origins()), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faces, LostRows,
+    testing::Values(
+        // The default read keeps the two triangles that name points.
+        LostRow{"DefaultRead", kLossy, 0, "3/1/0/0"},
+        // With polygons the quad is cut and the two-distinct-corner face is
+        // degenerate; the face of two corners is still left out.
+        LostRow{"Polygons", kLossy, kPolygons, "1/1/1/0"},
+        LostRow{"NormalFaces", kNormalFaces, 0, "0/0/0/1"},
+        LostRow{"NothingLost", kTriangle, 0, "0/0/0/0"},
+        LostRow{"GridsLoseNothing", kGrid, kGrids, "0/0/0/0"},
+        // A USE copy counts nothing of its own: its original counted the faces.
+        LostRow{"UseCopyCountsNone", std::string("DEF L ") + kLossy + "USE L\n", 0, "3/1/0/0 0/0/0/0"},
+        // A Switch's unchosen child leaves no record, so its faces count nowhere.
+        LostRow{"UnchosenChild", std::string("Switch { whichChoice 1 choice [ ") + kLossy + kTriangle + " ] }\n",
+                kChoices, "0/0/0/0"}),
+    [](const testing::TestParamInfo<LostRow>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// The USE names that named nothing.
+
+std::vector<std::string> missingNames() {
+    std::vector<std::string> out;
+    for (int i = 0; i < hpsVRMLGetNumMissingNames(); ++i) out.push_back(hpsVRMLGetMissingName(i));
+    return out;
+}
+
+TEST(MissingNames, EachOnceInTheOrderMetEmptiedByTheNextRead) {
+    Directory dir;
+    // B twice, A, then a name the file gave to a node that builds nothing
+    // (no loss), and C inside an inlined file.
+    const std::string top = dir.write(
+        {"top.wrl", std::string("Transform { children [ USE B ] }\nUSE A\nUSE B\n"
+                                "Shape { appearance Appearance { material DEF M Material { } } }\n"
+                                "Shape { appearance Appearance { material USE M } }\nInline { url \"in.wrl\" }\n") +
+                        kTriangle});
+    dir.write({"in.wrl", "USE C\n"});
+    std::unique_ptr<hpsSeparator> root(hpsReadVRMLFileWithOptions(top.c_str(), kInline));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(missingNames(), (std::vector<std::string>{"B", "A", "C"}));
+    EXPECT_EQ(hpsVRMLGetMissingName(-1), nullptr);
+    EXPECT_EQ(hpsVRMLGetMissingName(3), nullptr);
+
+    // A read that fails keeps the names it met; the next read empties them,
+    // and so does the release.
+    const std::string bad = dir.write({"bad.wrl", "USE Z\nShape { geometry Box { size 1 1 } }\n"});
+    EXPECT_EQ(hpsReadVRMLFile(bad.c_str()), nullptr);
+    EXPECT_EQ(missingNames(), std::vector<std::string>{"Z"});
+    std::unique_ptr<hpsSeparator> plain(hpsReadVRMLFile(dir.write({"plain.wrl", kTriangle}).c_str()));
+    EXPECT_EQ(hpsVRMLGetNumMissingNames(), 0);
+    EXPECT_EQ(hpsReadVRMLFile(bad.c_str()), nullptr);
+    EXPECT_EQ(hpsReadVRMLFile(nullptr), nullptr);
+    EXPECT_EQ(hpsVRMLGetNumMissingNames(), 0);
 }
 
 } // namespace
