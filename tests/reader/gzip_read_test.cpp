@@ -16,7 +16,7 @@
 #include <hpsHAPTOS.h>
 #include <hpsVRML.h>
 
-#include "GzipFixtures.h"
+#include "support/GzipFixtures.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include <hpsVRML.h>
 
-#include "GzipFixtures.h"
+#include "support/GzipFixtures.h"
 #include "base/LocalFiles.h"
 #include "builder/SceneBuilder.h"
 #include "builder/SceneSummary.h"

@@ -17,7 +17,7 @@
 #include <hpsVRML.h>
 
 #include "builder/SceneSummary.h"
-#include "GzipFixtures.h"
+#include "support/GzipFixtures.h"
 #include "scanner/ScannerTesting.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "GzipFixtures.h"
+#include "support/GzipFixtures.h"
 #include "base/InputSource.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "GzipFixtures.h"
+#include "support/GzipFixtures.h"
 #include "base/InputSource.h"
 
 namespace {
