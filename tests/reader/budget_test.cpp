@@ -21,6 +21,8 @@
 
 #include <hpsVRML.h>
 
+#include "support/SceneFiles.h"
+
 #include "base/ReadBudget.h"
 #include "builder/SceneSummary.h"
 
@@ -31,43 +33,12 @@ using hpsbuildertest::ReadResult;
 using hpsvrml::BudgetFigure;
 using hpsvrml::Budgeted;
 
-const char kHeader[] = "#VRML V2.0 utf8\n";
 
-struct File {
-    std::string path; // below the directory
-    std::string body; // after the header line
-};
+using File = hpstest::SceneFile;
 
 // A fresh directory with a sub directory "sub", removed with its files.
-class Directory {
-public:
-    Directory() {
-        static int serial = 0;
-        dir_ = testing::TempDir() + "hps_budget_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + "/";
-        mkdir(dir_.c_str(), 0700);
-        mkdir((dir_ + "sub").c_str(), 0700);
-    }
-    ~Directory() {
-        for (const std::string& p : written_) std::remove(p.c_str());
-        rmdir((dir_ + "sub").c_str());
-        rmdir(dir_.c_str());
-    }
-    const std::string& path() const { return dir_; }
-    // Writes the file; its size on disk.
-    std::size_t write(const File& f) {
-        const std::string text = kHeader + f.body;
-        std::ofstream(dir_ + f.path, std::ios::binary) << text;
-        written_.push_back(dir_ + f.path);
-        return text.size();
-    }
-    std::string expand(std::string text) const {
-        for (std::size_t at; (at = text.find("$D/")) != std::string::npos;) text.replace(at, 3, dir_);
-        return text;
-    }
-
-private:
-    std::string dir_;
-    std::vector<std::string> written_;
+struct Directory : hpstest::SceneDirectory {
+    Directory() : SceneDirectory("budget") {}
 };
 
 struct Figure {

@@ -21,6 +21,7 @@
 #include <hpsVRML.h>
 
 #include "support/GzipFixtures.h"
+#include "support/SceneFiles.h"
 #include "base/LocalFiles.h"
 #include "builder/SceneBuilder.h"
 #include "builder/SceneSummary.h"
@@ -33,50 +34,11 @@ using hpsbuildertest::ReadResult;
 
 const char kHeader[] = "#VRML V2.0 utf8\n";
 
-struct File {
-    std::string path; // below the directory
-    std::string body; // after the header line
-    bool gzip = false;
-    bool headless = false; // no header line: the body is the whole file
-};
+using File = hpstest::SceneFile;
 
 // A fresh directory with a sub directory "sub", removed with its files.
-class Directory {
-public:
-    Directory() {
-        static int serial = 0;
-        dir_ = testing::TempDir() + "hps_inline_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + "/";
-        mkdir(dir_.c_str(), 0700);
-        mkdir((dir_ + "sub").c_str(), 0700);
-    }
-    ~Directory() {
-        for (const std::string& p : written_) std::remove(p.c_str());
-        rmdir((dir_ + "sub").c_str());
-        rmdir(dir_.c_str());
-    }
-    const std::string& path() const { return dir_; }
-    void write(const File& f) {
-        const std::string text = f.headless ? f.body : kHeader + f.body;
-        std::ofstream out(dir_ + f.path, std::ios::binary);
-        out << (f.gzip ? gziptest::gzipMember(text) : text);
-        written_.push_back(dir_ + f.path);
-    }
-    void fifo(const std::string& name) {
-        ASSERT_EQ(mkfifo((dir_ + name).c_str(), 0600), 0);
-        written_.push_back(dir_ + name);
-    }
-    void link(const std::string& name, const std::string& target) {
-        ASSERT_EQ(symlink(target.c_str(), (dir_ + name).c_str()), 0);
-        written_.push_back(dir_ + name);
-    }
-    std::string expand(std::string text) const {
-        for (std::size_t at; (at = text.find("$D/")) != std::string::npos;) text.replace(at, 3, dir_);
-        return text;
-    }
-
-private:
-    std::string dir_;
-    std::vector<std::string> written_;
+struct Directory : hpstest::SceneDirectory {
+    Directory() : SceneDirectory("inline") {}
 };
 
 struct InlineRow {

@@ -21,33 +21,19 @@
 
 #include <hpsVRML.h>
 
+#include "support/SceneFiles.h"
+
 namespace {
 
-struct File {
-    std::string path; // below the directory
-    std::string body; // after the header line
-};
+using File = hpstest::SceneFile;
 
-class Directory {
-public:
-    Directory() {
-        static int serial = 0;
-        dir_ = testing::TempDir() + "hps_origin_" + std::to_string(getpid()) + "_" + std::to_string(serial++) + "/";
-        mkdir(dir_.c_str(), 0700);
-    }
-    ~Directory() {
-        for (const std::string& p : written_) std::remove(p.c_str());
-        rmdir(dir_.c_str());
-    }
+// A fresh directory of files, removed with them; write gives a file's path.
+struct Directory : hpstest::SceneDirectory {
+    Directory() : SceneDirectory("origin") {}
     std::string write(const File& f) {
-        std::ofstream(dir_ + f.path) << "#VRML V2.0 utf8\n" << f.body;
-        written_.push_back(dir_ + f.path);
-        return written_.back();
+        SceneDirectory::write(f);
+        return path() + f.path;
     }
-
-private:
-    std::string dir_;
-    std::vector<std::string> written_;
 };
 
 void collectMeshes(const hpsSeparator* s, std::vector<const hpsTriPolyMeshHaptic*>& out) {
