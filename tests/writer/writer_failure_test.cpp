@@ -9,6 +9,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/FileSizeLimit.h"
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -81,27 +83,7 @@ TEST(WriterWriteFailure, DeviceFullReturnsZero) {
     EXPECT_EQ(hpsvrml::indentLevel, 0);
 }
 
-// Restores the file size limit and SIGXFSZ handling it changed.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    bool active() const { return active_; }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = SIG_DFL;
-    bool active_ = false;
-};
+using hpstest::FileSizeLimit;
 
 // Names in the scratch folder that begin with `prefix`: a failed write must
 // leave no temporary file beside its target.

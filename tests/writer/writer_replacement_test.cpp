@@ -17,6 +17,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "support/FileSizeLimit.h"
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -295,28 +297,7 @@ public:
     ~HiddenFileWay() { hpsvrml::makeUnnamedFiles = true; }
 };
 
-// A file size limit in this process, SIGXFSZ ignored so that the write
-// fails instead.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-    bool active() const { return active_; }
-
-private:
-    rlimit saved_{};
-    void (*oldHandler_)(int) = SIG_DFL;
-    bool active_ = false;
-};
+using hpstest::FileSizeLimit;
 
 struct HiddenFileRow {
     const char* name;
